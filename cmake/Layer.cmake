@@ -1,0 +1,21 @@
+# vftp_layer(name [lower layers...]): a static library from src/<name>/*.cpp.
+function(vftp_layer name)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  add_library(vftp_${name} STATIC ${sources})
+  target_include_directories(vftp_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  foreach(lower ${ARGN})
+    target_link_libraries(vftp_${name} PUBLIC vftp_${lower})
+  endforeach()
+endfunction()
+
+# vftp_unit_tests(area [libraries...]): one GoogleTest binary from tests/unit/<area>/*.cpp.
+function(vftp_unit_tests area)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/${area}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(vftp_${area}_tests ${sources})
+  target_link_libraries(vftp_${area}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(vftp_${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(vftp_${area}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
