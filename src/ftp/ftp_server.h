@@ -1,0 +1,152 @@
+// TFtpServer: the FTP protocol engine. Owns the listener, the client list of sessions (in acceptance
+// order), the command table and the engine window through which it defers work to a later loop turn.
+// Every policy decision is asked of the application through the hooks; the engine settles the protocol.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ftp/ftp_ctrl_socket.h"
+#include "ftp/ftp_hooks.h"
+#include "net/wsocket.h"
+#include "platform/event_loop.h"
+
+namespace vftp {
+
+class TNetLogger;
+
+enum TFtpsOption : unsigned { ftpsCwdCheck = 1u << 0, ftpsCdupHome = 1u << 1 };
+using TFtpsOptions = unsigned;
+
+// Deferred-action messages of the engine window.
+enum FtpServerMessage : uint32_t {
+    CloseRequestMsg = 1025,
+    ClientClosedMsg = 1026,
+    AbortTransferMsg = 1027,
+    CloseDataMsg = 1028,
+    StartSendMsg = 1029,
+};
+
+class TFtpServer {
+public:
+    using TFtpSrvCommandProc = void (TFtpServer::*)(TFtpCtrlSocket& Client, std::string& Keyword,
+                                                    std::string& Params, std::string& Answer);
+    struct TFtpSrvCommandTableItem {
+        std::string KeyWord;
+        TFtpSrvCommandProc Proc = nullptr;
+    };
+    static constexpr int kCommandTableSize = 37;
+
+    explicit TFtpServer(EventLoop& loop, std::string name = "FtpServer1");
+    ~TFtpServer();
+    TFtpServer(const TFtpServer&) = delete;
+    TFtpServer& operator=(const TFtpServer&) = delete;
+
+    // Properties.
+    std::string Addr = "0.0.0.0";
+    std::string Port = "ftp";
+    int ListenBackLog = 5;
+    std::string Banner = "220 FTP Server ready.";
+    int MaxClients = 0;
+    int32_t UserData = 0;
+    std::string PasvIpAddr;
+    int PasvPortRangeStart = 0;
+    int PasvPortRangeSize = 0;
+    TFtpsOptions Options = 0;
+    TNetLogger* NetLogger = nullptr;
+    const std::string& Name() const { return name_; }
+
+    void Start();
+    void Stop();
+    void DisconnectAll();
+    bool IsListening() const;
+    int ClientCount() const { return static_cast<int>(clients_.size()); }
+    TFtpCtrlSocket* Clients(int index) const;
+    void RegisterCommand(const std::string& keyword, TFtpSrvCommandProc proc);
+    void ReplyToClient(TFtpCtrlSocket& Client, const std::string& answer);
+    std::string ResolveFilePath(TFtpCtrlSocket& Client, const std::string& directory, const std::string& fileName);
+    void PostStartSend(TFtpCtrlSocket& Client);
+
+    // The listener, for diagnostics and tests (its bound port when Port is "0").
+    TWSocket& Listener() { return *listener_; }
+
+    // Hooks.
+    TFtpSrvNotifyEvent OnStart;
+    TFtpSrvNotifyEvent OnStop;
+    TFtpSrvClientConnectEvent OnClientConnect;
+    TFtpSrvClientConnectEvent OnClientDisconnect;
+    TFtpSrvClientCommandEvent OnClientCommand;
+    TFtpSrvAnswerToClientEvent OnAnswerToClient;
+    TFtpSrvAuthenticateEvent OnAuthenticate;
+    TFtpSrvChangeDirectoryEvent OnChangeDirectory;
+    TFtpSrvChangeDirectoryEvent OnMakeDirectory;
+    TFtpSrvBuildDirectoryEvent OnBuildDirectory;
+    TFtpSrvBuildDirectoryEvent OnAlterDirectory;
+    TModifyDirEvent OnModifyDirEvent;
+    TFtpSrvValidateXferEvent OnValidatePut;
+    TFtpSrvValidateXferEvent OnValidateGet;
+    TFtpSrvValidateXferEvent OnValidateSize;
+    TFtpSrvValidateXferEvent OnValidateDele;
+    TFtpSrvValidateXferEvent OnValidateRmd;
+    TFtpSrvValidateXferEvent OnValidateRnFr;
+    TFtpSrvValidateXferEvent OnValidateRnTo;
+    TFtpSrvValidateXferEvent OnValidateMfmt;
+    TFtpSrvCalculateMd5Event OnCalculateMd5;
+    TFtpSrvGetUniqueFileNameEvent OnGetUniqueFileName;
+    TFtpSrvGetProcessingEvent OnGetProcessing;
+    TFtpSrvBuildFilePathEvent OnBuildFilePath;
+    TFtpSrvDataSessionConnectedEvent OnStorSessionConnected;
+    TFtpSrvDataAvailableEvent OnStorDataAvailable;
+    TFtpSrvDataSessionConnectedEvent OnStorSessionClosed;
+    TFtpSrvDataSessionConnectedEvent OnRetrSessionConnected;
+    TFtpSrvRetrDataSentEvent OnRetrDataSent;
+    TFtpSrvDataSessionConnectedEvent OnRetrSessionClosed;
+    TFtpSrvAcceptErrorEvent OnAcceptError;
+
+private:
+    class EngineWindow;
+    friend class EngineWindow;
+
+    // Core (ftp_server.cpp).
+    void ServerSessionAvailable(int error);
+    void ServerChangeState(TSocketState oldState, TSocketState newState);
+    void ClientCommand(TFtpCtrlSocket& Client, const char* cmdBuf, int cmdLen);
+    void ClientSessionClosed(TFtpCtrlSocket& Client);
+    void ClientDataSent(TFtpCtrlSocket& Client);
+    void HandleEngineMessage(const Message& message);
+    TFtpCtrlSocket* FindSession(const Message& message) const;
+    void ProcessClientClosed(TFtpCtrlSocket& Client);
+    void PostToSession(uint32_t msg, TFtpCtrlSocket& Client);
+    bool CheckLogin(TFtpCtrlSocket& Client, std::string& Answer) const;
+
+    // Login, navigation and session commands (ftp_cmd_session.cpp).
+    void CommandUSER(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandPASS(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandCWD(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandCDUP(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandPWD(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandXPWD(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandQUIT(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandNOOP(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandTYPE(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandMODE(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandSTRU(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandSYST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandFEAT(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandOVER(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void ChangeDirectory(TFtpCtrlSocket& Client, const std::string& Params, std::string& Answer);
+
+    EventLoop& loop_;
+    std::string name_;
+    std::unique_ptr<EngineWindow> window_;
+    std::unique_ptr<TWSocket> listener_;
+    std::vector<std::unique_ptr<TFtpCtrlSocket>> clients_;
+    uint32_t connectionCounter_ = 0;
+    TFtpSrvCommandTableItem commandTable_[kCommandTableSize];
+    int commandCount_ = 0;
+    bool destroying_ = false;
+};
+
+}  // namespace vftp
