@@ -104,7 +104,7 @@ bool FileExists(std::string_view localPath)
     return info && !S_ISDIR(info->st_mode);
 }
 
-bool DirectoryExists(std::string_view localPath)
+bool IsDirectory(std::string_view localPath)
 {
     const auto info = StatFollow(localPath);
     return info && S_ISDIR(info->st_mode);

@@ -17,7 +17,7 @@ bool PathExists(std::string_view localPath);
 // A file, not a folder (links followed).
 bool FileExists(std::string_view localPath);
 // A folder (links followed).
-bool DirectoryExists(std::string_view localPath);
+bool IsDirectory(std::string_view localPath);
 // Size of a file in bytes, -1 when there is no file (a folder counts as none).
 std::int64_t FileSize(std::string_view localPath);
 

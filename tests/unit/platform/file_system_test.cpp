@@ -66,13 +66,13 @@ TEST_F(FileSystemTest, ExistenceTests)
                           Case{"dangling", true, false, false, -1}, Case{"missing", false, false, false, -1}}) {
         EXPECT_EQ(PathExists(L(c.name)), c.path) << c.name;
         EXPECT_EQ(FileExists(L(c.name)), c.file) << c.name;
-        EXPECT_EQ(DirectoryExists(L(c.name)), c.directory) << c.name;
+        EXPECT_EQ(IsDirectory(L(c.name)), c.directory) << c.name;
         EXPECT_EQ(FileSize(L(c.name)), c.size) << c.name;
     }
     errno = 0;
     EXPECT_FALSE(FileExists("Y:\\file"));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_TRUE(DirectoryExists("C:\\"));
+    EXPECT_TRUE(IsDirectory("C:\\"));
 }
 
 TEST_F(FileSystemTest, SizeOfHugeSparseFileIsFull64Bit)
@@ -166,7 +166,7 @@ TEST_F(FileSystemTest, RenameNeverReplacesATarget)
 
     ASSERT_TRUE(CreateDirectory(L("dir")));
     EXPECT_TRUE(RenameFile(L("dir"), L("dir2")));
-    EXPECT_TRUE(DirectoryExists(L("dir2")));
+    EXPECT_TRUE(IsDirectory(L("dir2")));
 }
 
 TEST_F(FileSystemTest, DeleteRemovesFilesOnly)
@@ -181,7 +181,7 @@ TEST_F(FileSystemTest, DeleteRemovesFilesOnly)
     EXPECT_FALSE(PathExists(L("f")));
     EXPECT_FALSE(DeleteFile(L("f")));
     EXPECT_FALSE(DeleteFile(L("dir")));
-    EXPECT_TRUE(DirectoryExists(L("dir")));
+    EXPECT_TRUE(IsDirectory(L("dir")));
     EXPECT_FALSE(DeleteFile(L("ro")));  // read-only files are protected
     EXPECT_EQ(errno, EACCES);
     EXPECT_TRUE(FileExists(L("ro")));
@@ -191,7 +191,7 @@ TEST_F(FileSystemTest, DeleteRemovesFilesOnly)
 TEST_F(FileSystemTest, MakeAndRemoveDirectories)
 {
     EXPECT_TRUE(CreateDirectory(L("new")));
-    EXPECT_TRUE(DirectoryExists(L("new")));
+    EXPECT_TRUE(IsDirectory(L("new")));
     EXPECT_FALSE(CreateDirectory(L("new")));
     EXPECT_EQ(errno, EEXIST);
     EXPECT_FALSE(CreateDirectory(L("no\\parent")));  // one level only
