@@ -15,6 +15,9 @@ namespace vftp {
 
 class TStream;
 
+// Size of a transfer block: one read from a file or a data connection, and one send chunk of a data socket.
+inline constexpr int DataBlockSize = 64 * 1024;
+
 enum class TFtpCtrlState : uint8_t { ftpcInvalid, ftpcWaitingUserCode, ftpcWaitingPassword, ftpcReady, ftpcWaitingAnswer };
 
 // Codes of CurrentCommand; 19 is not used.
@@ -86,6 +89,9 @@ public:
     bool PassiveStartPending = false;
     bool PassiveAccepted = false;
     unsigned SessionFlags = 0;
+    // Transfer block buffer of DataBlockSize bytes, kept apart from LineBuffer so a command line waiting
+    // there survives a running transfer; allocated when a transfer starts, released when it ends.
+    std::unique_ptr<uint8_t[]> DataBuffer;
 
 protected:
     bool TriggerDataAvailable(int errCode) override;

@@ -26,21 +26,44 @@ TFtpServer::TFtpServer(EventLoop& loop, std::string name)
     : loop_(loop), name_(std::move(name)), window_(std::make_unique<EngineWindow>(loop, *this)),
       listener_(std::make_unique<TWSocket>(loop)) {
     listener_->Name = "TFtpServer_SrvSocket" + std::to_string(TCustomWSocket::LiveSocketCount());
-    // In the order of the command table.
+    // In the order of the command table; XMKD, XRMD and MFMT share the handlers of MKD, RMD and MDTM.
+    RegisterCommand("PORT", &TFtpServer::CommandPORT);
+    RegisterCommand("STOR", &TFtpServer::CommandSTOR);
+    RegisterCommand("RETR", &TFtpServer::CommandRETR);
     RegisterCommand("CWD", &TFtpServer::CommandCWD);
     RegisterCommand("XPWD", &TFtpServer::CommandXPWD);
     RegisterCommand("PWD", &TFtpServer::CommandPWD);
     RegisterCommand("USER", &TFtpServer::CommandUSER);
     RegisterCommand("PASS", &TFtpServer::CommandPASS);
+    RegisterCommand("LIST", &TFtpServer::CommandLIST);
+    RegisterCommand("NLST", &TFtpServer::CommandNLST);
     RegisterCommand("TYPE", &TFtpServer::CommandTYPE);
     RegisterCommand("SYST", &TFtpServer::CommandSYST);
     RegisterCommand("QUIT", &TFtpServer::CommandQUIT);
+    RegisterCommand("DELE", &TFtpServer::CommandDELE);
+    RegisterCommand("SIZE", &TFtpServer::CommandSIZE);
+    RegisterCommand("REST", &TFtpServer::CommandREST);
+    RegisterCommand("RNFR", &TFtpServer::CommandRNFR);
+    RegisterCommand("RNTO", &TFtpServer::CommandRNTO);
+    RegisterCommand("MKD", &TFtpServer::CommandMKD);
+    RegisterCommand("RMD", &TFtpServer::CommandRMD);
+    RegisterCommand("ABOR", &TFtpServer::CommandABOR);
+    RegisterCommand("PASV", &TFtpServer::CommandPASV);
     RegisterCommand("NOOP", &TFtpServer::CommandNOOP);
     RegisterCommand("CDUP", &TFtpServer::CommandCDUP);
+    RegisterCommand("APPE", &TFtpServer::CommandAPPE);
     RegisterCommand("STRU", &TFtpServer::CommandSTRU);
+    RegisterCommand("XMKD", &TFtpServer::CommandMKD);
+    RegisterCommand("XRMD", &TFtpServer::CommandRMD);
+    RegisterCommand("MDTM", &TFtpServer::CommandMDTM);
     RegisterCommand("MODE", &TFtpServer::CommandMODE);
     RegisterCommand("OVER", &TFtpServer::CommandOVER);
+    RegisterCommand("STOU", &TFtpServer::CommandSTOU);
     RegisterCommand("FEAT", &TFtpServer::CommandFEAT);
+    RegisterCommand("MLST", &TFtpServer::CommandMLST);
+    RegisterCommand("MLSD", &TFtpServer::CommandMLSD);
+    RegisterCommand("MFMT", &TFtpServer::CommandMDTM);
+    RegisterCommand("MD5", &TFtpServer::CommandMD5);
 }
 
 TFtpServer::~TFtpServer() {
@@ -190,6 +213,15 @@ void TFtpServer::HandleEngineMessage(const Message& message) {
             case ClientClosedMsg:
                 ProcessClientClosed(*Client);
                 break;
+            case AbortTransferMsg:
+                AbortTransfer(*Client);
+                break;
+            case CloseDataMsg:
+                CloseDataConnection(*Client);
+                break;
+            case StartSendMsg:
+                StartSend(*Client);
+                break;
             default:
                 break;
         }
@@ -207,6 +239,7 @@ void TFtpServer::ProcessClientClosed(TFtpCtrlSocket& Client) {
         // A running transfer ends with its own reply and closed hook while the control connection may still carry it.
         TWSocket& data = *Client.DataConnection;
         if (Client.DataConnected && data.OnSessionClosed) data.OnSessionClosed(data, WSAENOTCONN);
+        if (Client.Passive) FreePasvPort(Client);
     } catch (const std::exception&) {
         // The session is removed below whatever the transfer's end did.
     }

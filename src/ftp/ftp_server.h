@@ -52,11 +52,15 @@ public:
     int MaxClients = 0;
     int32_t UserData = 0;
     std::string PasvIpAddr;
-    int PasvPortRangeStart = 0;
-    int PasvPortRangeSize = 0;
     TFtpsOptions Options = 0;
     TNetLogger* NetLogger = nullptr;
     const std::string& Name() const { return name_; }
+    // The PASV port range, in force only when both are non-zero. The setters refuse values outside 0..65535
+    // and changes that would strand a port in use.
+    int PasvPortRangeStart() const { return pasvPortRangeStart_; }
+    void SetPasvPortRangeStart(int value);
+    int PasvPortRangeSize() const { return pasvPortRangeSize_; }
+    void SetPasvPortRangeSize(int value);
 
     void Start();
     void Stop();
@@ -138,6 +142,55 @@ private:
     void CommandOVER(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
     void ChangeDirectory(TFtpCtrlSocket& Client, const std::string& Params, std::string& Answer);
 
+    // Data connections (ftp_cmd_data.cpp, ftp_data_connection.cpp).
+    void CommandPORT(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandPASV(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandABOR(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void PrepareUploadConnection(TFtpCtrlSocket& Client);
+    void PrepareDownloadConnection(TFtpCtrlSocket& Client);
+    void PreparePassiveUpload(TFtpCtrlSocket& Client);
+    void PreparePassiveDownload(TFtpCtrlSocket& Client);
+    void AcceptPassiveConnection(TFtpCtrlSocket& Client, int error);
+    void FreePasvPort(TFtpCtrlSocket& Client);
+    std::string NextPasvPort();
+    // A transfer command that did not start its transfer consumes a prepared passive connection silently.
+    void GiveUpPassiveTransfer(TFtpCtrlSocket& Client, const std::string& Answer, bool upload);
+    void AbortTransfer(TFtpCtrlSocket& Client);     // AbortTransferMsg
+    void CloseDataConnection(TFtpCtrlSocket& Client);  // CloseDataMsg
+    void StartSend(TFtpCtrlSocket& Client);         // StartSendMsg
+
+    // File transfers (ftp_cmd_transfer.cpp, ftp_transfer.cpp).
+    void CommandRETR(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandSTOR(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandAPPE(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandSTOU(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandREST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void UploadConnected(TFtpCtrlSocket& Client, int error);
+    void UploadDataAvailable(TFtpCtrlSocket& Client, int error);
+    void UploadClosed(TFtpCtrlSocket& Client, int error);
+    void DownloadConnected(TFtpCtrlSocket& Client, int error);
+    void DownloadDataSent(TFtpCtrlSocket& Client, int error);
+    void DownloadClosed(TFtpCtrlSocket& Client, int error);
+    void SendNextBlock(TFtpCtrlSocket& Client);
+    // Common end of every data connection: passive port, flags, restart offset, active port.
+    void EndDataConnection(TFtpCtrlSocket& Client);
+
+    // Directory listings (ftp_cmd_listing.cpp, ftp_listing.cpp).
+    void CommandLIST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandNLST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandMLSD(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandMLST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+
+    // File management (ftp_cmd_files.cpp).
+    void CommandDELE(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandRNFR(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandRNTO(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandMKD(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandRMD(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandSIZE(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandMDTM(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    void CommandMD5(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+
     EventLoop& loop_;
     std::string name_;
     std::unique_ptr<EngineWindow> window_;
@@ -147,6 +200,9 @@ private:
     TFtpSrvCommandTableItem commandTable_[kCommandTableSize];
     int commandCount_ = 0;
     bool destroying_ = false;
+    int pasvPortRangeStart_ = 0;
+    int pasvPortRangeSize_ = 0;
+    std::vector<uint8_t> pasvPortTable_;  // one entry per port of the range; non-zero = in use
 };
 
 }  // namespace vftp

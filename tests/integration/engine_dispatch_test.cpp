@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "ftp/ftp_errors.h"
 
 namespace vftp::test {
 namespace {
@@ -243,19 +244,14 @@ TEST_F(Dispatch, ListenOnTakenPortFailsWithoutStarting) {
     EXPECT_FALSE(other.IsListening());
 }
 
-TEST_F(Dispatch, CommandTableHoldsAtMost37Entries) {
+TEST_F(Dispatch, CommandTableIsFullWithThe37Commands) {
     TFtpServer fresh(loop, "Fresh");
-    int registered = 0;
     try {
-        for (int i = 0; i < 100; ++i) {
-            fresh.RegisterCommand("X" + std::to_string(i), nullptr);
-            ++registered;
-        }
+        fresh.RegisterCommand("XCWD", nullptr);
+        FAIL() << "a 38th command was accepted";
     } catch (const FtpServerException& e) {
         EXPECT_EQ(std::string(e.what()), "Too many command");
     }
-    EXPECT_LT(registered, 100);
-    EXPECT_GT(registered, 0);
 }
 
 }  // namespace
