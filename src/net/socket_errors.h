@@ -32,6 +32,9 @@ constexpr int WSAECONNREFUSED = 10061;
 constexpr int WSAEHOSTUNREACH = 10065;
 constexpr int WSANOTINITIALISED = 10093;
 constexpr int WSAHOST_NOT_FOUND = 11001;
+constexpr int WSATRY_AGAIN = 11002;
+constexpr int WSANO_RECOVERY = 11003;
+constexpr int WSANO_DATA = 11004;
 
 // Maps a host errno value onto its Windows Sockets number (unknown values map to themselves).
 int WinsockErrorFromErrno(int err);
@@ -39,6 +42,11 @@ int WinsockErrorFromErrno(int err);
 std::string WSocketErrorDesc(int code);
 // The short form used after prefixes such as "Session Available Error - ": description + " (#" + code + ")".
 std::string WSocketErrorShort(int code);
+
+// The calling thread's last socket error, as the failing operation left it (Windows Sockets number).
+int WSAGetLastError();
+void WSASetLastError(int code);
+void WSASetLastErrorFromErrno(int err);
 
 class ESocketException : public std::runtime_error {
 public:

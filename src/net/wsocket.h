@@ -146,19 +146,23 @@ protected:
     bool Destroying() const { return destroying_; }
 
 private:
-    struct Impl;
     void Dispatch(uint32_t kinds, int errCode);
     void OnReadiness(uint32_t epollEvents);
     void ReceiveLoop(int errCode, TWSocketOptions options);
+    void BackgroundException(const std::exception& e);
     void DoClose(bool shut, int errCode);
     void ResetToDefaults();
     void ApplyLinger();
     void ApplyKeepAlive();
     void BindLocal();
-    void WatchHandle(uint32_t kindsMask);
+    void AdoptHandle(TSocket handle);
+    bool WatchHandle(uint32_t epollEvents);
     void UnwatchHandle();
+    void UpdateInterest();
     void UpdateWriteInterest(bool wanted);
     void PostWriteNotification();
+    int PendingSocketError();
+    bool IsCurrent(uint64_t generation) const { return hSocket_ != INVALID_SOCKET && handleGeneration_ == generation; }
 
     std::string addr_;
     std::string port_;
@@ -168,7 +172,10 @@ private:
     int sendFlags_ = 0;
     int lastError_ = 0;
     TSocket hSocket_ = INVALID_SOCKET;
-    uint64_t handleGeneration_ = 0;  // told apart from a later handle that reuses the same number
+    TSocket acceptedHandle_ = INVALID_SOCKET;
+    // Tells a handle apart from a later one that reuses the same descriptor number; posted
+    // notifications carry it, so a stale one is ignored.
+    uint64_t handleGeneration_ = 0;
     bool addrAssigned_ = false, addrResolved_ = false;
     bool portAssigned_ = false, portResolved_ = false;
     bool protoAssigned_ = true, protoResolved_ = false;
@@ -187,9 +194,19 @@ private:
     bool destroying_ = false;
     TSocketState state_ = TSocketState::wsClosed;
     uint32_t selectMask_ = 0;
+    // Readiness interest. Like the notifications it stands in for, read and accept readiness are
+    // re-armed only once the handler has received or accepted, so a handler that leaves data or a
+    // pending connection alone does not make the level-triggered loop spin.
     EventLoop::WatchId watchId_ = 0;
     uint32_t epollInterest_ = 0;
+    bool writeWanted_ = false;
+    bool readPaused_ = false;
+    bool acceptPaused_ = false;
+    bool receiveCalled_ = false;
+    bool acceptCalled_ = false;
     int sndBufSize_ = 0, rcvBufSize_ = 0;
+    // Cleared by the destructor; held by dispatch code to notice a handler that destroyed the socket.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The concrete class the engine uses for its listener and data connections. The SOCKS, line and sync
