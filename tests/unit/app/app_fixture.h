@@ -1,0 +1,106 @@
+// An application in a temporary home folder with a front end that records what it is shown, and sessions
+// that handlers can be called with directly (no connection needed for most policy decisions).
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ftp_server_app.h"
+#include "platform/event_loop.h"
+
+namespace vftp::test {
+
+class RecordingFrontEnd : public TFrontEnd {
+public:
+    void ShowServerStatus(bool listening) override { statuses.push_back(listening); }
+    void ShowClientCount(const std::string& label, const std::string& trayHint) override {
+        countLabel = label;
+        this->trayHint = trayHint;
+    }
+    void ShowStartTime(const std::string& text) override { startTime = text; }
+    void ShowInformation(const std::string& text) override { informations.push_back(text); }
+    bool AskLanguage(char& letter) override {
+        ++languageQuestions;
+        letter = answerLanguage;
+        return confirmLanguage;
+    }
+    void ApplyLanguage(char letter) override { appliedLanguages.push_back(letter); }
+    void RequestClose() override { ++closeRequests; }
+
+    std::vector<bool> statuses;
+    std::string countLabel, trayHint, startTime;
+    std::vector<std::string> informations;
+    int languageQuestions = 0;
+    char answerLanguage = 'G';
+    bool confirmLanguage = true;
+    std::vector<char> appliedLanguages;
+    int closeRequests = 0;
+};
+
+// A temporary folder removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/vftp-test-XXXXXX";
+        char* made = mkdtemp(pattern);
+        path_ = made ? made : "";
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+    // The folder in the server's local form, with its final backslash (C:\tmp\vftp-test-xxxx\).
+    std::string Local() const {
+        std::string local = "C:";
+        for (char c : path_) local += c == '/' ? '\\' : c;
+        return local + "\\";
+    }
+
+private:
+    std::string path_;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TAppStartup startup;
+        startup.HomeFolder = home.Path();
+        app = std::make_unique<TFtpServerApp>(loop, frontEnd, startup);
+        app->Users().ClearUserTable();
+    }
+    void TearDown() override { app.reset(); }
+
+    // A session as the engine would hand it to the hooks, without a connection.
+    std::unique_ptr<TFtpCtrlSocket> Session(const std::string& peer, const std::string& user = "") {
+        auto s = std::make_unique<TFtpCtrlSocket>(loop);
+        s->PeerAddress = peer;
+        s->UserName = user;
+        return s;
+    }
+    // Fills a user slot; paths in local form.
+    TUserRecord& SetUser(int slot, const std::string& name, const std::string& password, const std::string& path1,
+                         const std::string& rights = "r") {
+        TUserRecord& r = app->Users().UserTable()[static_cast<size_t>(slot)];
+        r.UserName = name;
+        r.Password = password;
+        r.Path1 = path1;
+        r.Rights = rights;
+        return r;
+    }
+    const std::vector<std::string>& LogLines() const { return app->InfoMemo.Lines(); }
+
+    EventLoop loop;
+    TempFolder home;
+    RecordingFrontEnd frontEnd;
+    std::unique_ptr<TFtpServerApp> app;
+};
+
+}  // namespace vftp::test
