@@ -41,6 +41,57 @@ inline constexpr const char* msgFeatFollows =
     " MD5\r\n"
     "211 END";
 
+// Directory listings.
+inline constexpr const char* msgDirOpen = "150 Opening data connection for directory list.";
+inline constexpr const char* msgDirFailed = "451 Failed: %s.";
+inline constexpr const char* msgMlstFollows = "250-Listing %s";
+inline constexpr const char* msgMlstDone = "250 END";
+inline constexpr const char* msgMlstNotExists = "550 '%s': no such file or directory.";
+
+// File management.
+inline constexpr const char* msgDeleOk = "250 File '%s' deleted.";
+inline constexpr const char* msgDeleFailed = "450 File '%s' can't be deleted.";
+inline constexpr const char* msgDeleSyntax = "501 Syntax error in parameter.";
+inline constexpr const char* msgDeleNotExists = "550 '%s': no such file or directory.";
+inline constexpr const char* msgDeleDisabled = "550 Cannot delete.";
+inline constexpr const char* msgRnfrOk = "350 File exists, ready for destination name.";
+inline constexpr const char* msgRnfrSyntax = "501 Syntax error is parameter.";
+inline constexpr const char* msgRnfrNotExists = "550 '%s': no such file or directory.";
+inline constexpr const char* msgRnfrDisabled = "500 Cannot RNFR.";
+inline constexpr const char* msgRntoOk = "250 File '%s' renamed to '%s'.";
+inline constexpr const char* msgRntoFailed = "450 File '%s' can't be renamed.";
+inline constexpr const char* msgRntoSyntax = "501 Syntax error in parameter.";
+inline constexpr const char* msgRntoAlready = "553 '%s': file already exists.";
+inline constexpr const char* msgRntoNotExists = "550 '%s': no such file or directory.";
+inline constexpr const char* msgRntoDisabled = "500 Cannot RNTO.";
+inline constexpr const char* msgMkdOk = "257 '%s': directory created.";
+inline constexpr const char* msgMkdFailed = "550 '%s': can't create directory.";
+inline constexpr const char* msgMkdAlready = "550 '%s': file or directory already exists.";
+inline constexpr const char* msgMkdSyntax = "501 Syntax error in parameter.";
+inline constexpr const char* msgRmdOk = "250 '%s': directory removed.";
+inline constexpr const char* msgRmdFailed = "550 '%s': can't remove directory.";
+inline constexpr const char* msgRmdNotExists = "550 '%s': no such directory.";
+inline constexpr const char* msgRmdSyntax = "501 Syntax error in parameter.";
+inline constexpr const char* msgRmdDisabled = "500 Cannot remove directory.";
+inline constexpr const char* msgSizeOk = "213 %d";
+inline constexpr const char* msgSizeFailed = "550 Command failed: %s.";
+inline constexpr const char* msgSizeSyntax = "501 Syntax error in parameter.";
+inline constexpr const char* msgSizeDisabled = "501 Permission Denied";
+inline constexpr const char* msgSizeNotFound = "File not found";
+inline constexpr const char* msgMdtmOk = "213 %s";
+inline constexpr const char* msgMdtmFailed = "550 %s";
+inline constexpr const char* msgMdtmUtcFailed = "UTC File time retrieval failed";
+inline constexpr const char* msgMdtmSyntax = "501 Syntax error in MDTM/MFMT parameter.";
+inline constexpr const char* msgMdtmNotExists = "550 '%s': no such file or directory.";
+inline constexpr const char* msgMdtmChangeFailed = "550 MDTM/MFMT cannot change date/time on this server";
+inline constexpr const char* msgMdtmChangeOk = "253 Date/time changed OK";
+inline constexpr const char* msgMfmtChangeOk = "213 Date/time changed OK";
+inline constexpr const char* msgMfmtDisabled = "501 Permission Denied";
+inline constexpr const char* msgMd5Ok = "251 \"%s\" %s";
+inline constexpr const char* msgMd5NotFound = "550 '%s': no such file.";
+inline constexpr const char* msgMd5Failed = "550 MD5 SUM failed : '%s'.";
+inline constexpr const char* msgMd5Disabled = "500 Cannot RETR.";
+
 // Exception texts of the engine.
 inline constexpr const char* msgTooManyCommands = "Too many command";
 inline constexpr const char* msgSessionAvailableError = "Session Available Error - ";

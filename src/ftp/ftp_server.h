@@ -180,6 +180,8 @@ private:
     void CommandNLST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
     void CommandMLSD(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
     void CommandMLST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
+    // LIST, NLST and MLSD: the listing into TransferStream, then the download; kind 0 names, 1 long, 2 facts.
+    void PrepareListing(TFtpCtrlSocket& Client, std::string& Params, std::string& Answer, int kind);
 
     // File management (ftp_cmd_files.cpp).
     void CommandDELE(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
