@@ -4,6 +4,8 @@
 // program's "Drives" and date/time formats). Every call reads or writes the file afresh; nothing is cached.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,34 @@ struct TDateFormats {
     std::string LongTime = "hh:nn:ss";
 };
 
+// The language dialog's window placement, kept as the file holds it so that a run without windows writes it
+// back unchanged. A front end with windows applies it only when PixelsPerInch equals the screen's and stores
+// the dialog's own placement here before saving. NormPos all zero: no normal rectangle known.
+struct TFormPlacement {
+    int Flags = 0;
+    int ShowCmd = 1;
+    int PixelsPerInch = 96;
+    std::array<int, 4> MinMaxPos = {-1, -1, -1, -1};  // minimised x, y, maximised x, y
+    std::array<int, 4> NormPos = {0, 0, 0, 0};        // left, top, right, bottom
+    bool Visible = false;                             // true only when saved as the window is destroyed
+};
+
+// The main window's speed bar layout ("Menu\TFtpServerForm\SpeedBar1").
+struct TSpeedBarButton {
+    std::string Name;  // such as "SpeedItem1"
+    int Left = 0;
+    int Top = 0;
+};
+struct TSpeedBarLayout {
+    int Position = 1;            // 1 = top
+    std::optional<int> Width;    // height when at top or bottom, width when left or right
+    int Version = 0;
+    int PixelsPerInch = 96;
+    int BtnWidth = 24;
+    int BtnHeight = 23;
+    std::vector<TSpeedBarButton> Buttons;  // the visible buttons, in bar order
+};
+
 class TSettingsStore {
 public:
     // iniFileName: the executable's name, lower-cased, without extension, plus ".ini" (bare, in homeFolder).
@@ -40,8 +70,15 @@ public:
     bool SaveUserDialog(const TOptions& options);
     void LoadLanguageDialog(TOptions& options);
     bool SaveLanguageDialog(const TOptions& options);
+    // Read by LoadLanguageDialog, written by SaveLanguageDialog.
+    TFormPlacement& LanguagePlacement() { return languagePlacement_; }
     // The main window's store: "Menu" and the speed bar layout section, kept and written back as found.
     bool RewriteMainWindowStore();
+    // The same for a front end that shows the bar: the stored layout (nullopt when the section is missing;
+    // no Buttons when "Count" is not above 0, so the bar keeps its own; a button value that does not parse
+    // is left out) and a save of the bar's own layout.
+    std::optional<TSpeedBarLayout> LoadSpeedBarLayout();
+    bool SaveMainWindowStore(const TSpeedBarLayout& layout);
 
     // File IniFileName: "Window" and "Data".
     TWindowSettings ReadWindow(const TWindowSettings& defaults);
@@ -60,6 +97,7 @@ private:
     std::string homeFolder_;
     std::string iniFileName_;
     std::string lastError_;
+    TFormPlacement languagePlacement_;
 };
 
 }  // namespace vftp
