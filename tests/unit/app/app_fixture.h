@@ -20,9 +20,9 @@ namespace vftp::test {
 class RecordingFrontEnd : public TFrontEnd {
 public:
     void ShowServerStatus(bool listening) override { statuses.push_back(listening); }
-    void ShowClientCount(const std::string& label, const std::string& trayHint) override {
+    void ShowClientCount(const std::string& label, const std::string& hint) override {
         countLabel = label;
-        this->trayHint = trayHint;
+        trayHint = hint;
     }
     void ShowStartTime(const std::string& text) override { startTime = text; }
     void ShowInformation(const std::string& text) override { informations.push_back(text); }
