@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release build and starts the server on port 2121, serving a demo
-# folder (demo-home/pub). Extra arguments go to the server.
+# Installs what is missing, builds the release build, seeds a demo home folder (demo-home/: anonymous login
+# allowed, the account "anonymous" reading demo-home/pub) and starts the server headless on port 2121.
+# Extra arguments go to the server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh release
-demo=demo-home/pub
-if [ ! -d "$demo" ]; then
-  mkdir -p "$demo/docs"
-  printf 'Welcome to vftp.\nThis folder is served by the demo run.\n' > "$demo/README.txt"
-  printf 'A file in a subfolder.\n' > "$demo/docs/notes.txt"
+vftp=build/release/src/cli/vftp
+home=demo-home
+if [ ! -d "$home/pub" ]; then
+  mkdir -p "$home/pub/docs"
+  printf 'Welcome to vftp.\nThis folder is served by the demo run.\n' > "$home/pub/README.txt"
+  printf 'A file in a subfolder.\n' > "$home/pub/docs/notes.txt"
 fi
-exec build/release/src/cli/vftp --port 2121 --root "$demo" "$@"
+"$vftp" users set 1 anonymous guest "$home/pub" --rights r --home "$home" > /dev/null
+"$vftp" users anonymous on --home "$home" > /dev/null
+exec "$vftp" --headless --home "$home" --port 2121 "$@"

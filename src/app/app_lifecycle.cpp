@@ -1,34 +1,384 @@
-// Placeholder bodies, replaced as the application is built.
+// Start-up, close and the server's start and stop: how the application comes up from its stored settings,
+// refuses a second instance in the same home folder, starts listening and reports it, and saves at the end.
+#include <climits>
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "app/ftp_server_app.h"
+#include "app/wildcards.h"
+#include "ftp/ftp_text.h"
+#include "net/socket_errors.h"
+#include "net/wsocket.h"
+#include "platform/atomic_file.h"
+#include "platform/date_time.h"
+#include "platform/instance_lock.h"
 
 namespace vftp {
 
-void TFtpServerApp::FormCreate() {}
+namespace {
 
-void TFtpServerApp::FormShow() {}
+// Operator-visible texts of this file, English and German.
+struct Text {
+    const char* en;
+    const char* de;
+};
+constexpr Text kStartTitle = {"The Vostral FTP-Server v8.4.1f(e)", "The Vostral FTP-Server v8.4.1f(g)"};
+constexpr Text kIepActive = {"[IEP active]", "[IEP aktiv]"};
+constexpr Text kIpDetected = {"IP detected: ", "Verfügbare IP dieses Rechners: "};
+constexpr Text kInternet = {" [INTERNET]", " [INTERNET]"};
+constexpr Text kLan = {" [LAN]", " [Lokales Netzwerk]"};
+constexpr Text kSelectedIp = {"Selected IP: ", "Derzeitige IP: "};
+constexpr Text kAnonymousOn = {"Anonymous login enabled", "Anonymous Login aktiviert"};
+constexpr Text kAnonymousOff = {"Anonymous login disabled", "Anonymous Login deaktiviert"};
+constexpr Text kLogfileOn = {"Logfile enabled", "Logdatei aktiviert"};
+constexpr Text kLogfileOff = {"Logfile disabled", "Logdatei deaktiviert"};
+constexpr Text kIdleOn = {"Idletime enabled (", "Idletime aktiviert ("};
+constexpr Text kIdleOff = {"Idletime disabled", "Idletime deaktiviert"};
+constexpr Text kMultiOn = {"Show multidirectorys enabled ", "Multidirectorys werden angezeigt"};
+constexpr Text kMultiOff = {"Show multidirectorys disabled", "Multidirectorys werden nicht angezeigt"};
+constexpr Text kVirtualOn = {"Virtual textfile enabled", "Virtuelle Textdatei aktiviert"};
+constexpr Text kVirtualOff = {"Virtual textfile disabled", "Virtuelle Textdatei deaktiviert"};
+constexpr Text kForbidden = {"The following filetypes are not allowed: ", "Die folgenden Dateitypen sind nicht erlaubt: "};
+constexpr Text kStarted = {" ! The Vostral FTP Server started", " ! The Vostral FTP Server gestartet"};
+constexpr Text kStopped = {" ! Vostral FTP Server stopped", " ! Vostral FTP Server gestoppt"};
+constexpr Text kStartTime = {"Starttime: ", "Startzeit: "};
+constexpr Text kDisconnectAll = {"All users will be disconnected", "Alle aktiven Verbindungen werden getrennt"};
+constexpr Text kNoUsers = {"No users in system", "Kein User im System"};
+constexpr Text kUsers = {" user(s)", " User"};
+constexpr const char* kTrayHint = "The Vostral FTP Server (";
+constexpr const char* kAlreadyRunning = "Server already running. Shutdown.";
+// Lines of our own: the maker's lines after the title, and failures the operator has to see.
+constexpr const char* kNoticeFrame = "*****";
+constexpr Text kHomeFolder = {"Home folder: ", "Basisordner: "};
+constexpr Text kListeningPort = {"Listening on port ", "Lauscht auf Port "};
+constexpr Text kListenFailed = {" ! The server cannot listen on port ", " ! Der Server kann nicht auf Port "};
+constexpr Text kListenFailedEnd = {": ", " lauschen: "};
+constexpr Text kUserFileUnreadable = {" ! The user file could not be read: ", " ! Die Benutzerdatei ist nicht lesbar: "};
+constexpr Text kUserFileKept = {" It was kept as ", " Sie wurde aufbewahrt als "};
+constexpr Text kUserFileNotSaved = {" ! The user file could not be saved: ",
+                                    " ! Die Benutzerdatei konnte nicht gespeichert werden: "};
+constexpr Text kSettingsNotSaved = {" ! Settings not saved: ", " ! Einstellungen nicht gespeichert: "};
+constexpr Text kCloseFailed = {" ! Error while closing: ", " ! Fehler beim Beenden: "};
+constexpr Text kOtherInstanceOwnsHome = {
+    " ! Another server uses this home folder; the user file and settings are left to it.",
+    " ! Ein anderer Server nutzt diesen Basisordner; Benutzerdatei und Einstellungen bleiben ihm überlassen."};
+constexpr Text kAddressesFailed = {" ! The local addresses could not be read: ",
+                                   " ! Die lokalen Adressen sind nicht lesbar: "};
+constexpr Text kDriveRefused = {" ! Drive mapping ignored: ", " ! Laufwerkszuordnung ignoriert: "};
+constexpr Text kLanguageNotSaved = {" ! The language choice could not be stored: ",
+                                    " ! Die Sprachwahl konnte nicht gespeichert werden: "};
+// The marker of a chosen language; never read back.
+constexpr const char* kInitSpkName = "init.spk";
+constexpr const char* kInitSpkContent = "Language chosen / Sprache gewählt\r\n";
+constexpr const char* kAvmName = "avm.txt";
+constexpr const char* kNoAddress = "???.???.???.???";
+// Only the first line of "avm.txt" counts; more than this is not an address.
+constexpr std::size_t kAvmReadLimit = 4096;
+constexpr std::size_t kAvmLineLimit = 255;
+constexpr int kMinWidth = 310;
+constexpr int kMinHeight = 250;
 
-void TFtpServerApp::WMStartup() {}
+// A whole decimal integer of 32 bits, blanks around it allowed; anything else is no integer.
+bool TryStrToInt(std::string_view text, int& value) {
+    size_t i = 0, end = text.size();
+    while (i < end && text[i] == ' ') ++i;
+    while (end > i && text[end - 1] == ' ') --end;
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == end) return false;
+    int64_t n = 0;
+    for (; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        n = n * 10 + (text[i] - '0');
+        if (n > int64_t{INT_MAX} + 1) return false;
+    }
+    if (negative) n = -n;
+    if (n > INT_MAX || n < INT_MIN) return false;
+    value = static_cast<int>(n);
+    return true;
+}
 
-void TFtpServerApp::FormClose() {}
+std::string InHome(const std::string& home, const char* name) {
+    std::string path = home.empty() ? std::string(".") : home;
+    if (path.back() != '/') path += '/';
+    return path + name;
+}
 
-void TFtpServerApp::StartServer() {}
+// Loopback, the usual private network and unset addresses count as LAN.
+bool IsLanAddress(const std::string& address) {
+    std::string_view head = std::string_view(address).substr(0, 3);
+    return head == "127" || head == "192" || head == "0.0";
+}
 
-void TFtpServerApp::StopServer() {}
+// The first line of "avm.txt" when it has the shape of an address; junk and empty files give nothing.
+std::string AddressOverride(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string head(kAvmReadLimit, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    std::string line = head.substr(0, head.find_first_of("\r\n"));
+    if (line.empty() || line.size() > kAvmLineLimit) return {};
+    for (char c : line)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) return {};
+    return Match(line, "*.*.*.*") ? line : std::string();
+}
 
-void TFtpServerApp::UpdateClientCount() {}
+}  // namespace
 
-void TFtpServerApp::ImagesDblClick() {}
+void TFtpServerApp::FormCreate() {
+    // IniFileName comes with the start-up values; the log notifier has no state of its own here.
+    if (!startup_.Params.empty() && EqualsIgnoreCaseAscii(startup_.Params.front(), "/E")) LanguageLetter = 'E';
+    InfoMemo.Clear();
+    frontEnd_.ShowServerStatus(false);
+}
 
-void TFtpServerApp::LschealleUser1Click() {}
+void TFtpServerApp::FormShow() {
+    if (Initialized) return;
+    UserFileResult loaded = users_.LoadUserFile();
+    if (!loaded.ok) {
+        std::string line = DateTimeStamp() + Say(kUserFileUnreadable.en, kUserFileUnreadable.de) + loaded.file +
+                           " (" + loaded.error + ").";
+        if (!loaded.keptAs.empty()) line += Say(kUserFileKept.en, kUserFileKept.de) + loaded.keptAs + ".";
+        WriteLog(line);
+    }
+    Initialized = true;
 
-void TFtpServerApp::Cleardisplay1Click() {}
+    // The window sits left of the screen until WMStartup places it, so a missing "Left" ends as 0.
+    TWindowSettings current = Saved;
+    current.Left = -current.Width;
+    current.RunMinimized = 0;
+    Saved = settings_.ReadWindow(current);
+    Formats = settings_.ReadDateFormats();
+    for (const std::string& refused : settings_.LoadDrives())
+        WriteLog(DateTimeStamp() + Say(kDriveRefused.en, kDriveRefused.de) + refused);
 
-void TFtpServerApp::SetLanguage(char) {}
+    protect_ = std::make_unique<TProtectServer>();
+    protect_->ResetTable();
 
-void TFtpServerApp::ApplyOptions() {}
+    PortText = settings_.ReadPort();
+    if (!settings_.WritePort(PortText))
+        WriteLog(DateTimeStamp() + Say(kSettingsNotSaved.en, kSettingsNotSaved.de) + settings_.LastError());
 
-void TFtpServerApp::FtpServer1Start(TFtpServer&) {}
+    if (Saved.Left < 0) Saved.Left = 0;
+    if (Saved.Top < 0) Saved.Top = 0;
+    if (Saved.Width < kMinWidth) Saved.Width = kMinWidth;
+    if (Saved.Height <= kMinHeight) Saved.Height = kMinHeight;
+    if (ScreenWidth < Saved.Left + Saved.Width) Saved.Left = ScreenWidth - Saved.Width;
+    if (ScreenHeight < Saved.Top + Saved.Height) Saved.Top = ScreenHeight - Saved.Height;
 
-void TFtpServerApp::FtpServer1Stop(TFtpServer&) {}
+    Options.StartMinimizedCheckBox = Saved.RunMinimized != 0;
+
+    // The stored maximum counts from the start, not only after the options dialog was confirmed.
+    settings_.LoadOptionsDialog(Options);
+    int maxClients = 0;
+    if (TryStrToInt(Options.Edit1, maxClients)) engine_->MaxClients = maxClients;
+
+    frontEnd_.ApplyLanguage(LanguageLetter);
+    PostStartup();
+}
+
+void TFtpServerApp::WMStartup() {
+    if (closed_) return;
+    // One server per home folder: the lock is taken here and held until the process ends.
+    if (!instanceLock_->Acquire()) {
+        InfoMemo.Add(kAlreadyRunning);
+        frontEnd_.RequestClose();
+        return;
+    }
+
+    if (FileExists(InHome(startup_.HomeFolder, kInitSpkName))) {
+        settings_.LoadLanguageDialog(Options);
+        if (Options.RadioButton1) {
+            LanguageLetter = 'G';
+            frontEnd_.ApplyLanguage('G');
+        }
+        if (Options.RadioButton2) {
+            LanguageLetter = 'E';
+            frontEnd_.ApplyLanguage('E');
+        }
+    } else {
+        settings_.LoadLanguageDialog(Options);
+        char letter = LanguageLetter;
+        if (frontEnd_.AskLanguage(letter)) {
+            LanguageLetter = letter == 'E' ? 'E' : 'G';
+            Options.RadioButton1 = LanguageLetter == 'G';
+            Options.RadioButton2 = LanguageLetter == 'E';
+            frontEnd_.ApplyLanguage(LanguageLetter);
+            std::string error;
+            if (!ReplaceFileContent(InHome(startup_.HomeFolder, kInitSpkName), kInitSpkContent, &error)) {
+                WriteLog(DateTimeStamp() + Say(kLanguageNotSaved.en, kLanguageNotSaved.de) + error);
+            } else if (!settings_.SaveLanguageDialog(Options)) {
+                frontEnd_.ShowInformation(settings_.LastError());
+            }
+        }
+    }
+
+    // The user and options dialogs' stored values, loaded and written straight back.
+    settings_.LoadUserDialog(Options);
+    if (!settings_.SaveUserDialog(Options)) frontEnd_.ShowInformation(settings_.LastError());
+    settings_.LoadOptionsDialog(Options);
+    if (!settings_.SaveOptionsDialog(Options)) frontEnd_.ShowInformation(settings_.LastError());
+
+    AnonymousAllowed = Options.CheckBox1;
+    if (!TryStrToInt(Options.Edit2, IdleMinutes)) IdleMinutes = 10;
+
+    StartServer();
+    for (auto it = startup_.Params.rbegin(); it != startup_.Params.rend(); ++it)
+        if (EqualsIgnoreCaseAscii(*it, "/SERVERSTOP")) StopServer();
+    UpdateClientCount();
+}
+
+void TFtpServerApp::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    auto report = [this](const std::string& what) {
+        WriteLog(DateTimeStamp() + Say(kCloseFailed.en, kCloseFailed.de) + what);
+    };
+    // A second instance leaves the files of the home folder to the server that holds it.
+    bool ownsHome = instanceLock_->Held() || instanceLock_->Acquire();
+    if (!ownsHome) InfoMemo.Add(DateTimeStamp() + Say(kOtherInstanceOwnsHome.en, kOtherInstanceOwnsHome.de));
+
+    // Each step on its own, so one failure does not cost the others.
+    try {
+        if (ownsHome && Initialized) {
+            UserFileResult saved = users_.SaveUserFile();
+            if (!saved.ok)
+                WriteLog(DateTimeStamp() + Say(kUserFileNotSaved.en, kUserFileNotSaved.de) + saved.file + " (" +
+                         saved.error + ")");
+        }
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+    try {
+        StopServer();
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+    try {
+        if (ownsHome && Initialized) {
+            TWindowSettings window = Saved;
+            window.RunMinimized = Options.StartMinimizedCheckBox ? 1 : 0;
+            bool ok = settings_.WriteWindow(window) && settings_.WritePort(PortText) &&
+                      settings_.RewriteMainWindowStore();
+            if (!ok) WriteLog(DateTimeStamp() + Say(kSettingsNotSaved.en, kSettingsNotSaved.de) + settings_.LastError());
+        }
+    } catch (const std::exception& e) {
+        report(e.what());
+    }
+    protect_.reset();
+}
+
+void TFtpServerApp::StartServer() {
+    frontEnd_.ShowServerStatus(false);
+    // --port wins for this run; the stored port text stays as it was.
+    std::string port = startup_.PortOverride.empty() ? PortText : startup_.PortOverride;
+    engine_->Port = port;
+    try {
+        engine_->Start();
+    } catch (const std::exception& e) {
+        // A port that is taken leaves the server stopped (red) and says why, instead of ending the process.
+        WriteLog(DateTimeStamp() + Say(kListenFailed.en, kListenFailed.de) + port +
+                 Say(kListenFailedEnd.en, kListenFailedEnd.de) + e.what());
+        frontEnd_.ShowServerStatus(false);
+    }
+}
+
+void TFtpServerApp::StopServer() {
+    engine_->Stop();
+    engine_->DisconnectAll();
+}
+
+void TFtpServerApp::UpdateClientCount() {
+    int n = engine_->ClientCount();
+    std::string count = std::to_string(n);
+    if (n == 0)
+        frontEnd_.ShowClientCount(Say(kNoUsers.en, kNoUsers.de), std::string(kTrayHint) + "0)");
+    else
+        frontEnd_.ShowClientCount(count + Say(kUsers.en, kUsers.de), std::string(kTrayHint) + count + ")");
+}
+
+void TFtpServerApp::ImagesDblClick() {
+    if (engine_->IsListening())
+        StopServer();
+    else
+        StartServer();
+}
+
+void TFtpServerApp::LschealleUser1Click() {
+    WriteLog(Say(kDisconnectAll.en, kDisconnectAll.de));
+    engine_->DisconnectAll();
+}
+
+void TFtpServerApp::Cleardisplay1Click() { InfoMemo.Clear(); }
+
+void TFtpServerApp::SetLanguage(char letter) {
+    LanguageLetter = letter == 'E' ? 'E' : 'G';
+    frontEnd_.ApplyLanguage(LanguageLetter);
+    // The language dialog shown and closed with the matching button: its choice is stored, "init.spk" is not.
+    Options.RadioButton1 = LanguageLetter == 'G';
+    Options.RadioButton2 = LanguageLetter == 'E';
+    if (!settings_.SaveLanguageDialog(Options)) frontEnd_.ShowInformation(settings_.LastError());
+}
+
+void TFtpServerApp::ApplyOptions() {
+    if (!TryStrToInt(Options.Edit2, IdleMinutes)) {
+        IdleMinutes = 59;
+        Options.Edit2 = "59";
+    }
+    int maxClients = 0;
+    engine_->MaxClients = TryStrToInt(Options.Edit1, maxClients) ? maxClients : 0;
+}
+
+void TFtpServerApp::FtpServer1Start(TFtpServer& Sender) {
+    std::string forbidden;
+    for (const std::string& item : Options.ListBox1) forbidden += "*" + item + ";";
+    frontEnd_.ShowServerStatus(true);
+
+    std::vector<std::string> addresses;
+    std::string addressError;
+    try {
+        addresses = LocalAddresses ? LocalAddresses() : TCustomWSocket::LocalAddressList();
+    } catch (const std::exception& e) {
+        // Without the list the block is still written, with no address selected.
+        addressError = e.what();
+    }
+    std::string selected = kNoAddress;
+    for (const std::string& address : addresses) {
+        selected = address;
+        if (!IsLanAddress(address)) break;
+    }
+    std::string fromFile = AddressOverride(InHome(startup_.HomeFolder, kAvmName));
+    if (!fromFile.empty()) selected = fromFile;
+
+    auto say = [this](const Text& t) { return std::string(Say(t.en, t.de)); };
+    WriteLog(say(kStartTitle));
+    if (LanguageLetter == 'E') WriteLog(kNoticeFrame);
+    WriteLog(say(kHomeFolder) + startup_.HomeFolder);
+    WriteLog(say(kListeningPort) + Sender.Listener().GetBoundPort());
+    if (LanguageLetter == 'E') WriteLog(kNoticeFrame);
+    WriteLog(say(kIepActive));
+    if (!addressError.empty()) WriteLog(DateTimeStamp() + say(kAddressesFailed) + addressError);
+    for (const std::string& address : addresses)
+        WriteLog(say(kIpDetected) + address + (IsLanAddress(address) ? say(kLan) : say(kInternet)));
+    WriteLog(say(kSelectedIp) + selected);
+    WriteLog(say(AnonymousAllowed ? kAnonymousOn : kAnonymousOff));
+    WriteLog(say(Options.cb4 ? kLogfileOn : kLogfileOff));
+    WriteLog(Options.cb5 ? say(kIdleOn) + std::to_string(IdleMinutes) + "min.)" : say(kIdleOff));
+    WriteLog(say(Options.cb6 ? kMultiOn : kMultiOff));
+    WriteLog(say(Options.cb20 ? kVirtualOn : kVirtualOff));
+    WriteLog(say(kForbidden) + forbidden);
+    WriteLog(DateTimeStamp() + say(kStarted));
+    frontEnd_.ShowStartTime(say(kStartTime) + FormatDateTime(Formats.LongTime, Now()));
+}
+
+void TFtpServerApp::FtpServer1Stop(TFtpServer&) {
+    frontEnd_.ShowServerStatus(false);
+    WriteLog(DateTimeStamp() + Say(kStopped.en, kStopped.de));
+}
 
 }  // namespace vftp

@@ -4,6 +4,7 @@
 // Front ends render its models and call its commands; it never includes a GUI header.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,12 @@ public:
     TSettingsStore& Settings() { return settings_; }
     TFrontEnd& FrontEnd() { return frontEnd_; }
     const TAppStartup& Startup() const { return startup_; }
+
+    // Seams of the start-up (app_lifecycle.cpp): the host's IPv4 addresses for the start block (empty: the
+    // socket layer's list) and the screen the stored window geometry is clamped against.
+    std::function<std::vector<std::string>()> LocalAddresses;
+    int ScreenWidth = 1024;
+    int ScreenHeight = 768;
 
     // English or German by LanguageLetter.
     const char* Say(const char* english, const char* german) const { return LanguageLetter == 'E' ? english : german; }
