@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "live_app_fixture.h"
 #include "platform/date_time.h"
 #include "platform/stream.h"
 
@@ -398,6 +399,49 @@ TEST_F(VirtualFileTest, DataConnectionErrorsAreLoggedAndNothingElseHappens) {
     // The clean-up follows in any case.
     EXPECT_EQ(client->TransferStream, nullptr);
     EXPECT_EQ(client->UserData, 0);
+}
+
+class VfsLiveTest : public LiveAppTest {
+protected:
+    // A passive RETR or LIST; returns what came over the data connection and the final reply.
+    std::pair<std::string, std::string> Download(ScriptedClient& c, const std::string& command) {
+        const std::string reply = Command(c, "PASV");
+        int a = 0, b = 0;
+        const auto open = reply.find('(');
+        if (open == std::string::npos || sscanf(reply.c_str() + open, "(127,0,0,1,%d,%d)", &a, &b) != 2) return {};
+        ScriptedClient data(a * 256 + b);
+        EXPECT_EQ(Command(c, command).substr(0, 3), "150");
+        PumpUntil([&] { return !data.Drain(); });
+        std::string received = data.Received();
+        data.Close();  // the server ends the transfer once the client has closed its side
+        return {received, ReadLine(c)};
+    }
+};
+
+TEST_F(VfsLiveTest, VirtualFileAndOtherRootsReachARealClient) {
+    TempFolder folder;
+    std::ofstream(folder.Path() + "/readme.txt") << "the real file";
+    std::ofstream(folder.Path() + "/data.bin") << "12345";
+    SetUser(0, "bob", "pw", folder.Local()).Path2 = "D:\\music\\";
+    app->Options.cb20 = true;
+    app->Options.cb6 = true;
+    auto c = ConnectAdmitted();
+    Command(*c, "USER bob");
+    ASSERT_EQ(Command(*c, "PASS pw").substr(0, 3), "230");
+
+    auto [text, end] = Download(*c, "RETR readme.txt");
+    EXPECT_EQ(text, "Willkommen im Vostral FTP Server.\r\n\r\nWelcome to the Vostral FTP Server.\r\n");
+    EXPECT_EQ(end, "226 File sent ok\r\n");
+    auto [names, listEnd] = Download(*c, "NLST");
+    EXPECT_NE(names.find("\nreadme.txt\r\n"), std::string::npos) << names;
+    EXPECT_TRUE(names.ends_with("\nReadme.TXT\r\nD:\\music\r\n")) << names;
+    EXPECT_EQ(listEnd, "226 File sent ok\r\n");
+    auto [bytes, fileEnd] = Download(*c, "RETR data.bin");
+    EXPECT_EQ(bytes, "12345");
+    EXPECT_EQ(fileEnd, "226 File sent ok\r\n");
+    // Only the real file counted as a download.
+    EXPECT_EQ(Client(0).BytesOut, 6);
+    EXPECT_EQ(Client(0).FilesOut, 2);
 }
 
 }  // namespace
