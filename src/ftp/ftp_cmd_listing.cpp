@@ -33,6 +33,11 @@ void TFtpServer::CommandMLSD(TFtpCtrlSocket& Client, std::string&, std::string& 
 void TFtpServer::PrepareListing(TFtpCtrlSocket& Client, std::string& Params, std::string& Answer, int kind) {
     const auto listingKind = static_cast<ListingKind>(kind);
     const bool detailed = listingKind != ListingKind::Names;
+    // The running transfer reads TransferStream and owns the passive connection: leave both alone.
+    if (DataConnectionBusy(Client)) {
+        Answer = FormatReply(reply::msgDirFailed, reply::msgDataBusy);
+        return;
+    }
     try {
         // A stream the application supplied is the application's to free; only our own is released here.
         if (Client.StreamOwned) delete Client.TransferStream;
@@ -60,6 +65,12 @@ void TFtpServer::PrepareListing(TFtpCtrlSocket& Client, std::string& Params, std
         Answer = reply::msgDirOpen;
         PrepareDownloadConnection(Client);
     } catch (const std::exception& e) {
+        // A half-built listing left behind would be sent by the next RETR in place of its file.
+        if (Client.StreamOwned) {
+            delete Client.TransferStream;
+            Client.TransferStream = nullptr;
+            Client.StreamOwned = false;
+        }
         Answer = FormatReply(reply::msgDirFailed, e.what());
     }
     if (Client.Passive && Answer.compare(0, 2, "15") != 0) GiveUpPassiveTransfer(Client, Answer, false);

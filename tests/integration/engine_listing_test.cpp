@@ -128,6 +128,13 @@ TEST_F(Listings, MlstDescribesOneEntryOnTheControlConnection) {
     EXPECT_EQ(Command(*c_, "NOOP"), "200 Ok. Parameter was ''.\r\n");
 }
 
+TEST_F(Listings, FailedListingKeepsNoHalfBuiltStream) {
+    // Left behind, it would be what the next RETR sends instead of its file.
+    EXPECT_EQ(Command(*c_, "NLST D:x"), "451 Failed: No current dir for 'D:'.\r\n");
+    EXPECT_EQ(Session().TransferStream, nullptr);
+    EXPECT_FALSE(Session().StreamOwned);
+}
+
 TEST_F(Listings, ListNlstAndMlsdOverPassiveConnection) {
     const Result names = List("NLST");
     SKIP_WITHOUT_PASV(names);
