@@ -153,6 +153,9 @@ private:
     std::unique_ptr<Timer> idletimer_;
     std::unique_ptr<TInstanceLock> instanceLock_;
     bool closed_ = false;
+    // app_admission.cpp: sessions refused before they were entered in the two address lists; their close
+    // removes no entry, so a refusal never takes away the entry of another session from the same address.
+    std::vector<int32_t> unlistedSessions_;
 };
 
 }  // namespace vftp
