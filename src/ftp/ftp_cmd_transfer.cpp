@@ -1,36 +1,170 @@
-// Placeholder bodies, replaced as the commands are built.
+// File transfer commands: RETR, STOR, APPE, STOU and REST. Each handler checks, resolves and validates the
+// file, prepares the data connection and leaves its reply in Answer; the bytes move in ftp_transfer.cpp.
+#include <algorithm>
+#include <exception>
+
+#include "ftp/ftp_errors.h"
+#include "ftp/ftp_replies.h"
 #include "ftp/ftp_server.h"
+#include "ftp/ftp_text.h"
+#include "platform/file_system.h"
+#include "platform/stream.h"
 
 namespace vftp {
 
-void TFtpServer::CommandRETR(TFtpCtrlSocket&, std::string&, std::string&, std::string& Answer) {
-    Answer = "502 Command not implemented.";
+namespace {
+
+// A stream left from an earlier transfer must never receive or feed this one.
+void DropLeftoverStream(TFtpCtrlSocket& Client) {
+    if (Client.StreamOwned) delete Client.TransferStream;
+    Client.TransferStream = nullptr;
+    Client.StreamOwned = false;
 }
 
-void TFtpServer::CommandSTOR(TFtpCtrlSocket&, std::string&, std::string&, std::string& Answer) {
-    Answer = "502 Command not implemented.";
+// Fills a pattern's first placeholder with a text and its second with a number; the text is never scanned
+// for placeholders itself.
+std::string FormatTextAndNumber(std::string_view pattern, std::string_view text, int64_t number) {
+    const size_t s = pattern.find("%s");
+    if (s == std::string_view::npos) return FormatReply(pattern, number);
+    return std::string(pattern.substr(0, s)) + std::string(text) + FormatReply(pattern.substr(s + 2), number);
 }
 
-void TFtpServer::CommandAPPE(TFtpCtrlSocket&, std::string&, std::string&, std::string& Answer) {
-    Answer = "502 Command not implemented.";
+}  // namespace
+
+void TFtpServer::CommandRETR(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
+    if (CheckLogin(Client, Answer)) {
+        Client.CurrentCommand = ftpcRETR;
+        // One transfer at a time: a second one must not touch the running one's state.
+        if (DataConnectionBusy(Client)) {
+            Answer = FormatReply(reply::msgRetrFailed, reply::msgDataBusy);
+            return;
+        }
+        DropLeftoverStream(Client);
+        try {
+            Client.ClientFileName = SlashesToBackslashes(Params);
+            bool Allowed = true;
+            std::string Path = ResolveFilePath(Client, Client.CurrentDirectory, Client.ClientFileName);
+            if (OnValidateGet) OnValidateGet(*this, Client, Path, Allowed);
+            if (!Allowed) {
+                Answer = reply::msgRetrDisabled;
+            } else {
+                Client.LocalFilePath = Path;
+                Answer = FormatReply(reply::msgRetrOpen, Params);
+                bool DelayedSend = false;
+                if (OnGetProcessing) OnGetProcessing(*this, Client, DelayedSend);
+                // The data connection is prepared by StartSendMsg, after the 150 reply has gone out.
+                if (!DelayedSend) PostStartSend(Client);
+            }
+        } catch (const std::exception& e) {
+            Answer = FormatReply(reply::msgRetrFailed, e.what());
+        }
+    }
+    GiveUpPassiveTransfer(Client, Answer, false);
 }
 
-void TFtpServer::CommandSTOU(TFtpCtrlSocket&, std::string&, std::string&, std::string& Answer) {
-    Answer = "502 Command not implemented.";
+void TFtpServer::StoreFile(TFtpCtrlSocket& Client, const std::string& shownName, std::string& Answer) {
+    Client.ClientFileName = SlashesToBackslashes(shownName);
+    Client.StreamOwned = false;
+    bool Allowed = true;
+    std::string Path = ResolveFilePath(Client, Client.CurrentDirectory, Client.ClientFileName);
+    if (OnValidatePut) OnValidatePut(*this, Client, Path, Allowed);
+    if (!Allowed) {
+        Answer = reply::msgStorDisabled;
+        return;
+    }
+    Client.LocalFilePath = Path;
+    PrepareUploadConnection(Client);
+    Answer = FormatReply(reply::msgRetrOpen, shownName);
 }
 
-void TFtpServer::CommandREST(TFtpCtrlSocket&, std::string&, std::string&, std::string& Answer) {
-    Answer = "502 Command not implemented.";
+void TFtpServer::CommandSTOR(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
+    if (CheckLogin(Client, Answer)) {
+        Client.CurrentCommand = ftpcSTOR;
+        if (DataConnectionBusy(Client)) {
+            Answer = FormatReply(reply::msgStorFailed, reply::msgDataBusy);
+            return;
+        }
+        DropLeftoverStream(Client);
+        try {
+            StoreFile(Client, Params, Answer);
+        } catch (const std::exception& e) {
+            Answer = FormatReply(reply::msgStorFailed, e.what());
+        }
+    }
+    GiveUpPassiveTransfer(Client, Answer, true);
 }
 
+void TFtpServer::CommandAPPE(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
+    if (CheckLogin(Client, Answer)) {
+        Client.CurrentCommand = ftpcAPPE;
+        if (DataConnectionBusy(Client)) {
+            Answer = reply::msgAppeFailed;
+            return;
+        }
+        DropLeftoverStream(Client);
+        try {
+            Client.ClientFileName = SlashesToBackslashes(Params);
+            bool Allowed = true;
+            std::string Path = ResolveFilePath(Client, Client.CurrentDirectory, Client.ClientFileName);
+            if (OnValidatePut) OnValidatePut(*this, Client, Path, Allowed);
+            if (!Allowed) {
+                Answer = reply::msgAppeDisabled;
+            } else {
+                Client.LocalFilePath = Path;
+                PrepareUploadConnection(Client);
+                // Appending starts at the file's end; a REST sent before is replaced.
+                Client.RestartOffset = std::max<int64_t>(FileSize(Client.LocalFilePath), 0);
+                Answer = FormatTextAndNumber(reply::msgAppeReady, Params, Client.RestartOffset);
+            }
+        } catch (const std::exception&) {
+            Answer = reply::msgAppeFailed;
+        }
+    }
+    GiveUpPassiveTransfer(Client, Answer, true);
+}
 
-void TFtpServer::UploadConnected(TFtpCtrlSocket&, int) {}
-void TFtpServer::UploadDataAvailable(TFtpCtrlSocket&, int) {}
-void TFtpServer::UploadClosed(TFtpCtrlSocket&, int) {}
-void TFtpServer::DownloadConnected(TFtpCtrlSocket&, int) {}
-void TFtpServer::DownloadDataSent(TFtpCtrlSocket&, int) {}
-void TFtpServer::DownloadClosed(TFtpCtrlSocket&, int) {}
-void TFtpServer::SendNextBlock(TFtpCtrlSocket&) {}
-void TFtpServer::EndDataConnection(TFtpCtrlSocket&) {}
+void TFtpServer::CommandSTOU(TFtpCtrlSocket& Client, std::string&, std::string&, std::string& Answer) {
+    if (CheckLogin(Client, Answer)) {
+        Client.CurrentCommand = ftpcSTOU;
+        if (DataConnectionBusy(Client)) {
+            Answer = FormatReply(reply::msgStouFailed, reply::msgDataBusy);
+            return;
+        }
+        DropLeftoverStream(Client);
+        try {
+            std::string Name;
+            if (OnGetUniqueFileName) OnGetUniqueFileName(*this, Client, Name);
+            if (Name.empty() || PathExists(ResolveFilePath(Client, Client.CurrentDirectory, Name))) {
+                // The empty FTPxxxx.TMP file reserves the name; the upload goes to the name without ".TMP".
+                auto made = CreateUniqueFile(Client.CurrentDirectory, "FTP");
+                if (!made) throw FtpServerException(FormatReply(reply::msgStouNoName, Client.CurrentDirectory));
+                Name = made->substr(0, made->size() >= 4 ? made->size() - 4 : made->size());
+            }
+            StoreFile(Client, Name, Answer);
+        } catch (const std::exception& e) {
+            Answer = FormatReply(reply::msgStouFailed, e.what());
+        }
+    }
+    GiveUpPassiveTransfer(Client, Answer, true);
+}
+
+void TFtpServer::CommandREST(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
+    if (!CheckLogin(Client, Answer)) return;
+    Client.CurrentCommand = ftpcREST;
+    try {
+        const int64_t offset = ParseOffset(Params);
+        if (offset < 0) {
+            // Digits beyond the 64-bit range.
+            Answer = reply::msgRestZero;
+            Client.RestartOffset = 0;
+        } else {
+            Client.RestartOffset = offset;
+            Answer = FormatReply(reply::msgRestOk, offset);
+        }
+    } catch (const std::exception& e) {
+        Answer = FormatReply(reply::msgRestFailed, e.what());
+        Client.RestartOffset = 0;
+    }
+}
 
 }  // namespace vftp

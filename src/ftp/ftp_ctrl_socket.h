@@ -92,6 +92,11 @@ public:
     // Transfer block buffer of DataBlockSize bytes, kept apart from LineBuffer so a command line waiting
     // there survives a running transfer; allocated when a transfer starts, released when it ends.
     std::unique_ptr<uint8_t[]> DataBuffer;
+    // The command whose transfer the data connection carries, fixed when the connection is prepared, so
+    // commands sent meanwhile (NOOP, TYPE, ...) do not change how the running transfer ends.
+    uint8_t TransferCommand = 0;
+    // The PASV range port this session holds, 0 for none.
+    int PasvPort = 0;
 
 protected:
     bool TriggerDataAvailable(int errCode) override;

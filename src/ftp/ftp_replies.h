@@ -92,6 +92,53 @@ inline constexpr const char* msgMd5NotFound = "550 '%s': no such file.";
 inline constexpr const char* msgMd5Failed = "550 MD5 SUM failed : '%s'.";
 inline constexpr const char* msgMd5Disabled = "500 Cannot RETR.";
 
+// Data connections.
+inline constexpr const char* msgPortSuccess = "200 Port command successful.";
+inline constexpr const char* msgPortFailed = "501 Invalid PORT command.";
+inline constexpr const char* msgPasvLocal = "227 Entering Passive Mode (127,0,0,1,%d,%d).";
+inline constexpr const char* msgPasvRemote = "227 Entering Passive Mode (%d,%d,%d,%d,%d,%d).";
+inline constexpr const char* msgPasvExcept = "500 PASV exception: '%s'.";
+inline constexpr const char* msgAborSuccess = "225 ABOR command successful.";
+inline constexpr const char* msgNoPasvPorts = "No available PASV Ports";
+inline constexpr const char* msgInvalidPasvIp = "Invalid PASV IP Address";
+inline constexpr const char* msgPasvSizeInvalid = "Invalid PasvPortRangeSize %d.";
+inline constexpr const char* msgPasvSizeInUse = "Unable to change PasvPortRangeSize when port is in use.";
+inline constexpr const char* msgPasvStartInvalid = "Invalid PasvPortRangeStart %d.";
+inline constexpr const char* msgPasvStartInUse = "Unable to change PasvPortRangeStart when port is in use.";
+inline constexpr const char* kFtpDataService = "ftp-data";
+
+// File transfers.
+inline constexpr const char* msgRetrOpen = "150 Opening data connection for %s.";
+inline constexpr const char* msgRetrDisabled = "500 Cannot RETR.";
+inline constexpr const char* msgRetrFailed = "501 Cannot RETR. %s";
+inline constexpr const char* msgRetrSuccess = "226 File sent ok";
+inline constexpr const char* msgStorDisabled = "501 Permission Denied";
+inline constexpr const char* msgStorFailed = "501 Cannot STOR. %s";
+inline constexpr const char* msgStorSuccess = "226 File received ok";
+inline constexpr const char* msgStorAborted = "426 Connection closed; %s.";
+inline constexpr const char* msgStorError = "426 Connection closed; transfer aborted. Error %s";
+inline constexpr const char* msgStouSuccess = "250 '%s': file created.";
+inline constexpr const char* msgStouFailed = "501 Cannot STOU. %s";
+inline constexpr const char* msgAppeReady = "150 APPE supported.  Ready to append file \"%s\" at offset %d.";
+inline constexpr const char* msgAppeDisabled = "500 Cannot APPE.";
+inline constexpr const char* msgAppeFailed = "550 APPE failed.";
+inline constexpr const char* msgRestOk = "350 REST supported. Ready to resume at byte offset %d.";
+inline constexpr const char* msgRestZero = "501 Required byte offset parameter bad or missing.";
+inline constexpr const char* msgRestFailed = "501 Syntax error in parameter: %s.";
+inline constexpr const char* msgTransferOk = "Transfer Ok";
+inline constexpr const char* msgAborRequested = "ABORT requested by client";
+inline constexpr const char* msgResumeFailed = "Unable to set resume position in local file";
+inline constexpr const char* msgRetrFileNotFound = "File not found: \"%s\"";
+inline constexpr const char* msgDataConnError = "Client data socket connection Error - ";
+inline constexpr const char* msgSendError = "Send Error - ";
+inline constexpr const char* msgRetrSocketError = "Error - ";
+// Not among the original texts: a data connection that ended before its transfer did (a download the client
+// closed early, a pending transfer whose listener a new PASV replaced), and a transfer command sent while
+// another transfer still holds the data connection.
+inline constexpr const char* msgDataClosedEarly = "Data connection closed before the end of the transfer";
+inline constexpr const char* msgDataBusy = "Data connection in use by another transfer";
+inline constexpr const char* msgStouNoName = "Cannot create a unique file in \"%s\"";
+
 // Exception texts of the engine.
 inline constexpr const char* msgTooManyCommands = "Too many command";
 inline constexpr const char* msgSessionAvailableError = "Session Available Error - ";

@@ -158,6 +158,16 @@ private:
     void AbortTransfer(TFtpCtrlSocket& Client);     // AbortTransferMsg
     void CloseDataConnection(TFtpCtrlSocket& Client);  // CloseDataMsg
     void StartSend(TFtpCtrlSocket& Client);         // StartSendMsg
+    // A transfer already holds the data connection (connected, or an active connect under way).
+    bool DataConnectionBusy(TFtpCtrlSocket& Client) const;
+    void InstallUploadHandlers(TFtpCtrlSocket& Client);
+    void InstallDownloadHandlers(TFtpCtrlSocket& Client);
+    // A passive connection that arrived before any transfer command: only its end is looked after.
+    void InstallIdleHandlers(TFtpCtrlSocket& Client);
+    // Sets up and connects the data socket to the PORT address; on failure the socket is closed again
+    // (without its handlers) and the socket layer's exception goes on to the caller.
+    void ConnectActive(TFtpCtrlSocket& Client, bool upload);
+    void ReleasePasvPort(int port);
 
     // File transfers (ftp_cmd_transfer.cpp, ftp_transfer.cpp).
     void CommandRETR(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
@@ -174,6 +184,13 @@ private:
     void SendNextBlock(TFtpCtrlSocket& Client);
     // Common end of every data connection: passive port, flags, restart offset, active port.
     void EndDataConnection(TFtpCtrlSocket& Client);
+    // Marks the transfer failed with the reason and posts AbortTransferMsg.
+    void FailTransfer(TFtpCtrlSocket& Client, const std::string& status);
+    // Opens the upload's file at its restart offset (at the first block, or at the close of an empty
+    // upload); false with TransferStatus and TransferAborted set when it cannot.
+    bool OpenUploadFile(TFtpCtrlSocket& Client);
+    // STOR and STOU after their file name is known: validation, preparation and the 150 reply.
+    void StoreFile(TFtpCtrlSocket& Client, const std::string& shownName, std::string& Answer);
 
     // Directory listings (ftp_cmd_listing.cpp, ftp_listing.cpp).
     void CommandLIST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
