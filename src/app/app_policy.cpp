@@ -45,6 +45,13 @@ constexpr Wording kDeleRefused{{"  tried to delete ", "  versuchte "},
 constexpr Wording kRenameAllowed{{" renamed ", " umbenennt "}, {"", ""}};
 constexpr Wording kRenameRefused{{"  tried to rename ", "  versuchte "},
                                  {" but has no permission", " umzubenennen, aber hatte kein Recht"}};
+constexpr Wording kRmdAllowed{{" removed ", " entfernte "}, {"", ""}};
+constexpr Wording kRmdRefused{{"  tried to remove ", "  versuchte "},
+                              {" but has no permission", " zu entfernen, aber hatte kein Recht"}};
+constexpr Wording kQueryRefused{{"  tried to query ", "  versuchte "},
+                                {" but has no permission", " abzufragen, hatte aber kein Recht"}};
+constexpr Wording kTimeRefused{{"  tried to change the time of ", "  versuchte die Zeit von "},
+                               {" but has no permission", " zu ändern, hatte aber kein Recht"}};
 // Data connection errors, English only.
 constexpr const char* kStorOpenError = " Data session failed to open. Error #";
 constexpr const char* kStorClosedError = " Data session closed. Error #";
@@ -168,6 +175,31 @@ void TFtpServerApp::FtpServer1ValidateRnTo(TFtpServer&, TFtpCtrlSocket& Client, 
     CutPath(FilePath);
     Allowed = MayAccess(*this, Client, FilePath, Access::Manage);
     LogDecision(*this, Client, Allowed ? kRenameAllowed : kRenameRefused, FilePath);
+}
+
+void TFtpServerApp::FtpServer1ValidateRmd(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
+                                          bool& Allowed) {
+    Allowed = MayAccess(*this, Client, FilePath, Access::Manage);
+    LogDecision(*this, Client, Allowed ? kRmdAllowed : kRmdRefused, FilePath);
+}
+
+// Queries are frequent and change nothing: only a refusal is logged.
+void TFtpServerApp::FtpServer1ValidateSize(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
+                                           bool& Allowed) {
+    Allowed = MayAccess(*this, Client, FilePath, Access::Read);
+    if (!Allowed) LogDecision(*this, Client, kQueryRefused, FilePath);
+}
+
+void TFtpServerApp::FtpServer1CalculateMd5(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
+                                           std::string&, bool& Allowed) {
+    Allowed = MayAccess(*this, Client, FilePath, Access::Read);
+    if (!Allowed) LogDecision(*this, Client, kQueryRefused, FilePath);
+}
+
+void TFtpServerApp::FtpServer1ValidateMfmt(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
+                                           bool& Allowed) {
+    Allowed = MayAccess(*this, Client, FilePath, Access::Write);
+    if (!Allowed) LogDecision(*this, Client, kTimeRefused, FilePath);
 }
 
 void TFtpServerApp::FtpServer1StorSessionConnected(TFtpServer&, TFtpCtrlSocket& Client, TWSocket&, int AError) {

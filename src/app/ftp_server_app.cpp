@@ -66,6 +66,10 @@ void TFtpServerApp::BindEngineHooks() {
     e.OnValidateDele = std::bind(&TFtpServerApp::FtpServer1ValidateDele, this, _1, _2, _3, _4);
     e.OnValidateRnFr = std::bind(&TFtpServerApp::FtpServer1ValidateRnFr, this, _1, _2, _3, _4);
     e.OnValidateRnTo = std::bind(&TFtpServerApp::FtpServer1ValidateRnTo, this, _1, _2, _3, _4);
+    e.OnValidateRmd = std::bind(&TFtpServerApp::FtpServer1ValidateRmd, this, _1, _2, _3, _4);
+    e.OnValidateSize = std::bind(&TFtpServerApp::FtpServer1ValidateSize, this, _1, _2, _3, _4);
+    e.OnValidateMfmt = std::bind(&TFtpServerApp::FtpServer1ValidateMfmt, this, _1, _2, _3, _4);
+    e.OnCalculateMd5 = std::bind(&TFtpServerApp::FtpServer1CalculateMd5, this, _1, _2, _3, _4, _5);
     e.OnMakeDirectory = std::bind(&TFtpServerApp::FtpServer1MakeDirectory, this, _1, _2, _3, _4);
     e.OnRetrSessionConnected = std::bind(&TFtpServerApp::FtpServer1RetrSessionConnected, this, _1, _2, _3, _4);
     e.OnRetrSessionClosed = std::bind(&TFtpServerApp::FtpServer1RetrSessionClosed, this, _1, _2, _3, _4);

@@ -87,6 +87,13 @@ public:
     void FtpServer1ValidateDele(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
     void FtpServer1ValidateRnFr(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
     void FtpServer1ValidateRnTo(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
+    // Not bound by the original design, which left RMD, SIZE, MDTM/MFMT and MD5 unconfined: the same roots and
+    // rights decide them (RMD as a delete, SIZE and MD5 as a download, MFMT as an upload).
+    void FtpServer1ValidateRmd(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
+    void FtpServer1ValidateSize(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
+    void FtpServer1ValidateMfmt(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
+    void FtpServer1CalculateMd5(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath,
+                                std::string& Md5Sum, bool& Allowed);
     void FtpServer1StorSessionConnected(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, int AError);
     void FtpServer1StorSessionClosed(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, int AError);
     void FtpServer1RetrDataSent(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, int AError);

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kPrefix = "07.03.2024/14:05:09 User: bob IP: 10.0.0.1";
 constexpr const char* kPeer = "10.0.0.1";
 
-enum Op { Get, Put, Mkd, Dele, RnFr, RnTo, OpCount };
+enum Op { Get, Put, Mkd, Dele, RnFr, RnTo, Rmd, Size, Mfmt, Md5, OpCount };
 
 class PolicyTest : public AppTest {
 protected:
@@ -41,6 +41,14 @@ protected:
             case Dele: app->FtpServer1ValidateDele(e, *client, path, allowed); break;
             case RnFr: app->FtpServer1ValidateRnFr(e, *client, path, allowed); break;
             case RnTo: app->FtpServer1ValidateRnTo(e, *client, path, allowed); break;
+            case Rmd: app->FtpServer1ValidateRmd(e, *client, path, allowed); break;
+            case Size: app->FtpServer1ValidateSize(e, *client, path, allowed); break;
+            case Mfmt: app->FtpServer1ValidateMfmt(e, *client, path, allowed); break;
+            case Md5: {
+                std::string sum;
+                app->FtpServer1CalculateMd5(e, *client, path, sum, allowed);
+                break;
+            }
             case OpCount: break;
         }
         return allowed;
@@ -58,15 +66,15 @@ protected:
 TEST_F(PolicyTest, RightsLetterDecidesEachOperation) {
     struct Case {
         std::string rights;
-        bool allowed[OpCount];  // Get, Put, Mkd, Dele, RnFr, RnTo
+        bool allowed[OpCount];  // Get, Put, Mkd, Dele, RnFr, RnTo, Rmd, Size, Mfmt, Md5
     };
     const Case cases[] = {
-        {"r", {true, false, false, false, false, false}},
-        {"R", {true, false, false, false, false, false}},
-        {"w", {false, true, true, false, false, false}},
-        {"a", {true, true, true, true, true, true}},
-        {"ra", {false, false, false, false, false, false}},
-        {"", {false, false, false, false, false, false}},
+        {"r", {true, false, false, false, false, false, false, true, false, true}},
+        {"R", {true, false, false, false, false, false, false, true, false, true}},
+        {"w", {false, true, true, false, false, false, false, false, true, false}},
+        {"a", {true, true, true, true, true, true, true, true, true, true}},
+        {"ra", {false, false, false, false, false, false, false, false, false, false}},
+        {"", {false, false, false, false, false, false, false, false, false, false}},
     };
     for (const auto& c : cases) {
         Bob().Rights = c.rights;
@@ -79,6 +87,25 @@ TEST_F(PolicyTest, RightsLetterDecidesEachOperation) {
     for (int op = 0; op < OpCount; ++op) EXPECT_FALSE(Validate(static_cast<Op>(op), "C:\\etc\\f.txt"));
     client->UserName = "ghost";
     for (int op = 0; op < OpCount; ++op) EXPECT_FALSE(Validate(static_cast<Op>(op), "C:\\ftp\\f.txt"));
+}
+
+TEST_F(PolicyTest, RemoveSizeTimeAndDigestAreConfinedThroughTheEngineHooks) {
+    Bob().Rights = "a";
+    TFtpServer& e = app->FtpServer1();
+    for (const char* path : {"C:\\etc\\", "C:\\ftp\\..\\etc\\passwd"}) {
+        std::string p = path, sum;
+        bool rmd = true, size = true, mfmt = true, md5 = true;
+        ASSERT_TRUE(e.OnValidateRmd && e.OnValidateSize && e.OnValidateMfmt && e.OnCalculateMd5);
+        e.OnValidateRmd(e, *client, p, rmd);
+        e.OnValidateSize(e, *client, p, size);
+        e.OnValidateMfmt(e, *client, p, mfmt);
+        e.OnCalculateMd5(e, *client, p, sum, md5);
+        EXPECT_FALSE(rmd || size || mfmt || md5) << path;
+    }
+    app->LanguageLetter = 'E';
+    app->InfoMemo.Clear();
+    EXPECT_FALSE(Validate(Rmd, "C:\\etc\\"));
+    EXPECT_EQ(LogLines(), std::vector<std::string>{std::string(kPrefix) + "  tried to remove C:\\etc\\ but has no permission"});
 }
 
 TEST_F(PolicyTest, DecisionLinesInBothLanguages) {
