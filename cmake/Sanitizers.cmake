@@ -4,6 +4,9 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(VFTP_SANITIZE ON)
 endif()
 if(VFTP_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # No vptr check: it probes memory through a pipe, which fails while the process is out of descriptors, a
+  # state the server must survive and the tests drive it into.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

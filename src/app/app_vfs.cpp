@@ -2,6 +2,7 @@
 // confined to the up to four roots of his record (Path1..Path4) by the permission rule, by rewriting the
 // parameter of every command line before the engine acts on it, and by the change-of-directory check.
 // Listings gain the virtual text file and the user's other roots; the virtual text file is also served here.
+#include <cctype>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -158,6 +159,10 @@ void ConfineListing(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& clie
     p = firstRoot;
 }
 
+bool IsSlashedDrive(const std::string& p) {
+    return p.size() == 3 && p[0] == '/' && std::isalpha(static_cast<unsigned char>(p[1])) && p[2] == ':';
+}
+
 // Parameter rewriting of a command that names a path; see FtpServer1ClientCommand.
 void RewritePathParameter(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& client,
                           const std::string& keyword, std::string& p) {
@@ -167,7 +172,12 @@ void RewritePathParameter(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket
         // "/" is the user's first root.
         const std::string trimmed = TrimBlanksAndControls(p);
         if (trimmed == "\\" || trimmed == "/") p = firstRoot;
-        if (p.size() > 2 && p[0] == '/') p = firstRoot + p.substr(1);
+        if (IsSlashedDrive(p)) {
+            // "/F:" names the root of drive F: (as the PWD replies write it), not a folder below the first root.
+            p = p.substr(1) + "/";
+        } else if (p.size() > 2 && p[0] == '/') {
+            p = firstRoot + p.substr(1);
+        }
     }
     // A trailing separator after a name with an extension.
     if (HasInnerDot(p)) {

@@ -55,6 +55,8 @@ public:
     int Run() {
         if (args_.empty()) return Usage("a users command is missing");
         const std::string& verb = args_[0];
+        // Paths on mapped drives are checked and shown through the drive table.
+        for (const std::string& refused : settings_.LoadDrives()) Say("Drive mapping ignored: " + refused);
         if (verb == "list") return args_.size() == 1 ? List() : Usage("list takes no arguments");
         if (verb == "set") return Set();
         if (verb == "clear") return args_.size() == 2 ? Clear() : Usage("clear takes one SLOT");
@@ -84,7 +86,6 @@ private:
 
     // Loads the user table; a file that cannot be read whole stops every command.
     bool Load(int& exitCode) {
-        for (const std::string& refused : settings_.LoadDrives()) Say("Drive mapping ignored: " + refused);
         UserFileResult loaded = store_.LoadUserFile();
         if (loaded.ok) return true;
         std::string text = "the user file " + loaded.file + " cannot be read (" + loaded.error + ")";

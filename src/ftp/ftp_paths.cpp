@@ -68,6 +68,8 @@ std::string ChangeDirectoryText(const std::string& current, std::string newText)
     if (newText == current) {
         return current;
     }
+    // A slash before a bare drive ("/F:", as clients copy it from the PWD reply) names that drive's root.
+    if (newText.size() == 3 && newText[0] == '\\' && newText[2] == ':') newText = newText.substr(1) + "\\";
     StripSlashBeforeDrive(newText);
     std::string drive = DrivePart(newText);
     if (IsUncName(drive)) {

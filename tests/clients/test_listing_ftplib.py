@@ -15,7 +15,7 @@ class FtplibListing(unittest.TestCase):
         self.addCleanup(self.home.cleanup)
         self.root = self.home.folder("root", files={"a.txt": b"hello", "empty.bin": b"", ".hidden": b""})
         os.mkdir(os.path.join(self.root, "sub"))
-        self.home.users_ok("set", "1", "joe", "secret", self.root)
+        self.home.users_ok("set", "1", "joe", "secret", self.root, "--rights", "a")
         self.server = Server(SERVER, self.home)
         self.addCleanup(self.server.cleanup)
         self.ftp = ftplib.FTP()
@@ -56,6 +56,23 @@ class FtplibListing(unittest.TestCase):
         self.assertEqual(str(syntax.exception), "501 Syntax error in MDTM/MFMT parameter.")
         self.assertEqual(self.ftp.sendcmd("MD5 empty.bin"), '251 "empty.bin" D41D8CD98F00B204E9800998ECF8427E')
         self.assertEqual(self.ftp.sendcmd("MD5 a.txt"), '251 "a.txt" 5D41402ABC4B2A76B9719D911017C592')
+
+    def test_file_commands_stay_inside_the_roots(self):
+        outside = self.home.folder("outside", files={"secret.txt": b"not yours"})
+        os.mkdir(os.path.join(outside, "empty"))
+        name = "../outside"
+        refused = {
+            "SIZE %s/secret.txt" % name: "501 Permission Denied",
+            "MD5 %s/secret.txt" % name: "500 Cannot RETR.",
+            "MFMT 20200102030406 %s/secret.txt" % name: "501 Permission Denied",
+            "RMD %s/empty" % name: "500 Cannot remove directory.",
+        }
+        for command, reply in refused.items():
+            with self.subTest(command=command):
+                with self.assertRaises(ftplib.error_perm) as caught:
+                    self.ftp.sendcmd(command)
+                self.assertEqual(str(caught.exception), reply)
+        self.assertTrue(os.path.isdir(os.path.join(outside, "empty")))
 
 
 if __name__ == "__main__":

@@ -119,6 +119,7 @@ TEST_F(VfsTest, RewritesPathParametersStepByStep) {
         {"CWD", ".hidden/", ".hidden/", "only a leading dot: separator kept"},
         {"CWD", "C:/ftp/D:/music", "D:/music", "drive cut"},
         {"CWD", "/C:/ftp/sub", "C:/ftp/sub", "absolute client path after the root prefix"},
+        {"CWD", "/F:", "F:/", "a slashed bare drive names that drive's root"},
         {"CWD", "C:/x", "C:/x", "a colon at position 2 stays"},
         {"CWD", "abc:d", "c:d", "a colon at position 4 cuts"},
         {"STOR", std::string(300, 'a'), std::string(300, 'a'), "300 characters stay"},

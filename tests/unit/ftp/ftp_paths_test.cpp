@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         CwdCase{"C:\\virtual\\pub\\", " \t ", "C:\\virtual\\pub\\", false},
         CwdCase{"C:\\virtual\\pub\\", "/C:/dir", "C:\\dir\\", false},
         CwdCase{"C:\\virtual\\pub\\", "/D:", "D:\\", false},
+        // A slash before the bare drive of the current directory names its root too, not its current folder.
+        CwdCase{"C:\\virtual\\pub\\", "/C:", "C:\\", false},
         CwdCase{"C:\\virtual\\pub\\", "C:\\virtual\\pub\\", "C:\\virtual\\pub\\", false},
         // PASS hands over the home directory as the application set it.
         CwdCase{"C:\\TEMP\\", "C:\\srv\\ftp", "C:\\srv\\ftp\\", false},
