@@ -35,9 +35,7 @@ constexpr const char* kAnonymousName = "anonymous";
 // Admitted clients start in the virtual root until a login gives them their own home.
 constexpr const char* kVirtualHome = "C:\\virtual";
 
-bool IsAnonymousName(std::string_view name) {
-    return UpperAscii(name) == kAnonymousUpper;
-}
+bool IsAnonymousName(std::string_view name) { return UpperAscii(name) == kAnonymousUpper; }
 
 }  // namespace
 

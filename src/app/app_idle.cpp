@@ -49,9 +49,7 @@ TDateTime IdleSpan(const TFtpCtrlSocket& session, TDateTime now) {
 }
 
 // Whole minutes of a span, counted in milliseconds so that 10:00 is never 9 for want of a rounding bit.
-std::int64_t WholeMinutes(TDateTime span) {
-    return std::llround(span * kMsPerDay) / kMsPerMinute;
-}
+std::int64_t WholeMinutes(TDateTime span) { return std::llround(span * kMsPerDay) / kMsPerMinute; }
 
 // Two digits below 100 ("05"), every digit above.
 std::string MinutesText(std::int64_t minutes) {

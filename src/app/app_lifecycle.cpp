@@ -42,7 +42,8 @@ constexpr Text kMultiOn = {"Show multidirectorys enabled ", "Multidirectorys wer
 constexpr Text kMultiOff = {"Show multidirectorys disabled", "Multidirectorys werden nicht angezeigt"};
 constexpr Text kVirtualOn = {"Virtual textfile enabled", "Virtuelle Textdatei aktiviert"};
 constexpr Text kVirtualOff = {"Virtual textfile disabled", "Virtuelle Textdatei deaktiviert"};
-constexpr Text kForbidden = {"The following filetypes are not allowed: ", "Die folgenden Dateitypen sind nicht erlaubt: "};
+constexpr Text kForbidden = {"The following filetypes are not allowed: ",
+                             "Die folgenden Dateitypen sind nicht erlaubt: "};
 constexpr Text kStarted = {" ! The Vostral FTP Server started", " ! The Vostral FTP Server gestartet"};
 constexpr Text kStopped = {" ! Vostral FTP Server stopped", " ! Vostral FTP Server gestoppt"};
 constexpr Text kStartTime = {"Starttime: ", "Startzeit: "};
@@ -57,7 +58,8 @@ constexpr Text kHomeFolder = {"Home folder: ", "Basisordner: "};
 constexpr Text kListeningPort = {"Listening on port ", "Lauscht auf Port "};
 constexpr Text kListenFailed = {" ! The server cannot listen on port ", " ! Der Server kann nicht auf Port "};
 constexpr Text kListenFailedEnd = {": ", " lauschen: "};
-constexpr Text kUserFileUnreadable = {" ! The user file could not be read: ", " ! Die Benutzerdatei ist nicht lesbar: "};
+constexpr Text kUserFileUnreadable = {" ! The user file could not be read: ",
+                                      " ! Die Benutzerdatei ist nicht lesbar: "};
 constexpr Text kUserFileKept = {" It was kept as ", " Sie wurde aufbewahrt als "};
 constexpr Text kUserFileNotSaved = {" ! The user file could not be saved: ",
                                     " ! Die Benutzerdatei konnte nicht gespeichert werden: "};
@@ -141,8 +143,8 @@ void TFtpServerApp::FormShow() {
     if (Initialized) return;
     UserFileResult loaded = users_.LoadUserFile();
     if (!loaded.ok) {
-        std::string line = DateTimeStamp() + Say(kUserFileUnreadable.en, kUserFileUnreadable.de) + loaded.file +
-                           " (" + loaded.error + ").";
+        std::string line = DateTimeStamp() + Say(kUserFileUnreadable.en, kUserFileUnreadable.de) + loaded.file + " (" +
+                           loaded.error + ").";
         if (!loaded.keptAs.empty()) line += Say(kUserFileKept.en, kUserFileKept.de) + loaded.keptAs + ".";
         WriteLog(line);
     }
@@ -263,9 +265,10 @@ void TFtpServerApp::FormClose() {
         if (ownsHome && Initialized) {
             TWindowSettings window = Saved;
             window.RunMinimized = Options.StartMinimizedCheckBox ? 1 : 0;
-            bool ok = settings_.WriteWindow(window) && settings_.WritePort(PortText) &&
-                      settings_.RewriteMainWindowStore();
-            if (!ok) WriteLog(DateTimeStamp() + Say(kSettingsNotSaved.en, kSettingsNotSaved.de) + settings_.LastError());
+            bool ok =
+                settings_.WriteWindow(window) && settings_.WritePort(PortText) && settings_.RewriteMainWindowStore();
+            if (!ok)
+                WriteLog(DateTimeStamp() + Say(kSettingsNotSaved.en, kSettingsNotSaved.de) + settings_.LastError());
         }
     } catch (const std::exception& e) {
         report(e.what());

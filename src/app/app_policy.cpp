@@ -34,8 +34,9 @@ constexpr Wording kGetRatio{{"  tried to load ", "  versuchte "},
 constexpr Wording kPutAllowed{{" wrote ", " schrieb "}, {" on Server", " auf Server"}};
 constexpr Wording kPutRefused{{"  tried to write ", "  versuchte "},
                               {" but has no permission", " zu schreiben, hatte aber kein Recht"}};
-constexpr Wording kPutForbiddenType{{"  tried to write ", "  versuchte "},
-                                    {" but the filetype is forbidden ", " zu schreiben, aber der Dateityp ist nicht erlaubt"}};
+constexpr Wording kPutForbiddenType{
+    {"  tried to write ", "  versuchte "},
+    {" but the filetype is forbidden ", " zu schreiben, aber der Dateityp ist nicht erlaubt"}};
 constexpr Wording kMkdAllowed{{" create ", " erzeugte "}, {" on Server", " auf Server"}};
 constexpr Wording kMkdRefused{{"  tried to create ", "  versuchte "},
                               {" but has no permission", " zu erzeugen, hatte aber kein Recht"}};
@@ -57,8 +58,8 @@ constexpr const char* kStorOpenError = " Data session failed to open. Error #";
 constexpr const char* kStorClosedError = " Data session closed. Error #";
 constexpr const char* kRetrSentError = " Data sent. Error #";
 
-constexpr std::size_t kMaxPathLength = 300;      // longer paths are cut to this before the checks
-constexpr int kDownloadScreenLogLimit = 1000;    // more lines and a download check empties the screen log
+constexpr std::size_t kMaxPathLength = 300;    // longer paths are cut to this before the checks
+constexpr int kDownloadScreenLogLimit = 1000;  // more lines and a download check empties the screen log
 
 // What an operation needs of the rights letter (upper-cased, compared whole).
 enum class Access { Read, Write, Manage };
@@ -109,8 +110,7 @@ void LogDataError(TFtpServerApp& app, const TFtpCtrlSocket& client, const char* 
 
 }  // namespace
 
-void TFtpServerApp::FtpServer1ValidateGet(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
-                                          bool& Allowed) {
+void TFtpServerApp::FtpServer1ValidateGet(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
     Allowed = false;
     CutPath(FilePath);
     if (InfoMemo.Count() > kDownloadScreenLogLimit) InfoMemo.Clear();
@@ -132,8 +132,7 @@ void TFtpServerApp::FtpServer1ValidateGet(TFtpServer&, TFtpCtrlSocket& Client, s
     }
 }
 
-void TFtpServerApp::FtpServer1ValidatePut(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
-                                          bool& Allowed) {
+void TFtpServerApp::FtpServer1ValidatePut(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
     Allowed = false;
     CutPath(FilePath);
     if (!MayAccess(*this, Client, FilePath, Access::Write)) {
@@ -157,47 +156,41 @@ void TFtpServerApp::FtpServer1MakeDirectory(TFtpServer&, TFtpCtrlSocket& Client,
     LogDecision(*this, Client, Allowed ? kMkdAllowed : kMkdRefused, Directory);
 }
 
-void TFtpServerApp::FtpServer1ValidateDele(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
-                                           bool& Allowed) {
+void TFtpServerApp::FtpServer1ValidateDele(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
     Allowed = MayAccess(*this, Client, FilePath, Access::Manage);
     LogDecision(*this, Client, Allowed ? kDeleAllowed : kDeleRefused, FilePath);
 }
 
-void TFtpServerApp::FtpServer1ValidateRnFr(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
-                                           bool& Allowed) {
+void TFtpServerApp::FtpServer1ValidateRnFr(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
     CutPath(FilePath);
     Allowed = MayAccess(*this, Client, FilePath, Access::Manage);
     LogDecision(*this, Client, Allowed ? kRenameAllowed : kRenameRefused, FilePath);
 }
 
-void TFtpServerApp::FtpServer1ValidateRnTo(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
-                                           bool& Allowed) {
+void TFtpServerApp::FtpServer1ValidateRnTo(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
     CutPath(FilePath);
     Allowed = MayAccess(*this, Client, FilePath, Access::Manage);
     LogDecision(*this, Client, Allowed ? kRenameAllowed : kRenameRefused, FilePath);
 }
 
-void TFtpServerApp::FtpServer1ValidateRmd(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
-                                          bool& Allowed) {
+void TFtpServerApp::FtpServer1ValidateRmd(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
     Allowed = MayAccess(*this, Client, FilePath, Access::Manage);
     LogDecision(*this, Client, Allowed ? kRmdAllowed : kRmdRefused, FilePath);
 }
 
 // Queries are frequent and change nothing: only a refusal is logged.
-void TFtpServerApp::FtpServer1ValidateSize(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
+void TFtpServerApp::FtpServer1ValidateSize(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
+    Allowed = MayAccess(*this, Client, FilePath, Access::Read);
+    if (!Allowed) LogDecision(*this, Client, kQueryRefused, FilePath);
+}
+
+void TFtpServerApp::FtpServer1CalculateMd5(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, std::string&,
                                            bool& Allowed) {
     Allowed = MayAccess(*this, Client, FilePath, Access::Read);
     if (!Allowed) LogDecision(*this, Client, kQueryRefused, FilePath);
 }
 
-void TFtpServerApp::FtpServer1CalculateMd5(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
-                                           std::string&, bool& Allowed) {
-    Allowed = MayAccess(*this, Client, FilePath, Access::Read);
-    if (!Allowed) LogDecision(*this, Client, kQueryRefused, FilePath);
-}
-
-void TFtpServerApp::FtpServer1ValidateMfmt(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath,
-                                           bool& Allowed) {
+void TFtpServerApp::FtpServer1ValidateMfmt(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
     Allowed = MayAccess(*this, Client, FilePath, Access::Write);
     if (!Allowed) LogDecision(*this, Client, kTimeRefused, FilePath);
 }

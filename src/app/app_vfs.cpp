@@ -2,8 +2,8 @@
 // confined to the up to four roots of his record (Path1..Path4) by the permission rule, by rewriting the
 // parameter of every command line before the engine acts on it, and by the change-of-directory check.
 // Listings gain the virtual text file and the user's other roots; the virtual text file is also served here.
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -28,7 +28,8 @@ struct Phrase {
 
 // Log texts.
 constexpr Phrase kTriedToEnter{" tried to enter ", " versuchte "};
-constexpr Phrase kNoDotsAllowed{" but no .. allowed in path", " zu betreten, aber es sind keine 2 Punkte (..) erlaubt."};
+constexpr Phrase kNoDotsAllowed{" but no .. allowed in path",
+                                " zu betreten, aber es sind keine 2 Punkte (..) erlaubt."};
 constexpr Phrase kEntered{" entered ", " betritt "};
 constexpr Phrase kNoPermission{" but has no permission", " zu betreten, aber hatte kein Recht"};
 constexpr Phrase kDoesNotExist{" but this dir does not exist!", " zu betreten. Dieser Ordner existiert aber nicht!"};
@@ -52,9 +53,9 @@ constexpr const char* kVirtualFileExtension = ".TXT";
 // slash too many.
 constexpr std::string_view kBrowserPassword = "IEUser@";
 
-constexpr std::size_t kLongParameterLength = 300;   // longer parameters are cut ...
-constexpr std::size_t kCutParameterLength = 299;    // ... to this
-constexpr int kScreenLogLimit = 500;                 // more lines and the screen log is emptied
+constexpr std::size_t kLongParameterLength = 300;  // longer parameters are cut ...
+constexpr std::size_t kCutParameterLength = 299;   // ... to this
+constexpr int kScreenLogLimit = 500;               // more lines and the screen log is emptied
 
 // Other roots listed in the listing of root k (0-based), in the order the listing shows them.
 constexpr int kOtherRoots[4][3] = {{1, 2, 3}, {0, 2, 3}, {1, 0, 3}, {1, 2, 0}};
@@ -164,8 +165,8 @@ bool IsSlashedDrive(const std::string& p) {
 }
 
 // Parameter rewriting of a command that names a path; see FtpServer1ClientCommand.
-void RewritePathParameter(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& client,
-                          const std::string& keyword, std::string& p) {
+void RewritePathParameter(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& client, const std::string& keyword,
+                          std::string& p) {
     const TUserRecord* user = FindUser(app, client.UserName);
     const std::string firstRoot = user ? BackslashesToSlashes(user->Path1.view()) : std::string();
     if (user) {
@@ -221,8 +222,7 @@ void TFtpServerApp::FtpServer1ClientCommand(TFtpServer& Sender, TFtpCtrlSocket& 
 }
 
 // CWD and CDUP: the engine has already made the new folder the current one and restores the old one on refusal.
-void TFtpServerApp::FtpServer1ChangeDirectory(TFtpServer&, TFtpCtrlSocket& Client, const std::string&,
-                                              bool& Allowed) {
+void TFtpServerApp::FtpServer1ChangeDirectory(TFtpServer&, TFtpCtrlSocket& Client, const std::string&, bool& Allowed) {
     Allowed = false;
     const std::string& directory = Client.CurrentDirectory;
     const TUserRecord* user = FindUser(*this, Client.UserName);
@@ -253,8 +253,7 @@ void TFtpServerApp::FtpServer1ChangeDirectory(TFtpServer&, TFtpCtrlSocket& Clien
 void TFtpServerApp::FtpServer1BuildDirectory(TFtpServer&, TFtpCtrlSocket&, std::string&, bool) {}
 
 // Raised for LIST and NLST after the real entries; appends at the listing's current position.
-void TFtpServerApp::FtpServer1ModifyDirEvent(TFtpServer&, TFtpCtrlSocket& Client, const std::string&,
-                                             bool Detailed) {
+void TFtpServerApp::FtpServer1ModifyDirEvent(TFtpServer&, TFtpCtrlSocket& Client, const std::string&, bool Detailed) {
     TStream* listing = Client.TransferStream;
     if (!listing) return;
     std::string lines;

@@ -100,9 +100,9 @@ bool TEventLog::AppendToFile(const std::string& text, std::string& error) {
     if (created) {
         const std::string stamp =
             "Date: " + FormatDateTime(formats_.ShortDate, now) + " Time: " + FormatDateTime(formats_.LongTime, now);
-        for (const std::string& line : {std::string(kHeaderTitle), std::string(kHeaderStars), stamp, std::string(" "),
-                                        std::string(kHeaderStart), std::string(kHeaderRule), std::string(" "),
-                                        std::string(" ")}) {
+        for (const std::string& line :
+             {std::string(kHeaderTitle), std::string(kHeaderStars), stamp, std::string(" "), std::string(kHeaderStart),
+              std::string(kHeaderRule), std::string(" "), std::string(" ")}) {
             block += line;
             block += kEol;
         }

@@ -15,8 +15,8 @@ namespace vftp {
 class TEventLog {
 public:
     // The references are the application's and outlive the log.
-    TEventLog(std::string homeFolder, const TOptions& options, const TDateFormats& formats,
-              const char& languageLetter, TLineList& screen);
+    TEventLog(std::string homeFolder, const TOptions& options, const TDateFormats& formats, const char& languageLetter,
+              TLineList& screen);
 
     void WriteLog(const std::string& text);
     // Folder + the day's short date with ". / \ : space , ;" turned into "-" + "Log.TXT".

@@ -24,16 +24,12 @@ private:
 };
 
 TFtpServerApp::TFtpServerApp(EventLoop& loop, TFrontEnd& frontEnd, TAppStartup startup)
-    : loop_(loop),
-      frontEnd_(frontEnd),
-      startup_(std::move(startup)),
+    : loop_(loop), frontEnd_(frontEnd), startup_(std::move(startup)),
       settings_(startup_.HomeFolder, startup_.IniFileName),
       log_(startup_.HomeFolder, Options, Formats, LanguageLetter, InfoMemo),
       users_(startup_.HomeFolder, [this](const std::string& text) { frontEnd_.ShowInformation(text); }),
-      engine_(std::make_unique<TFtpServer>(loop, "FtpServer1")),
-      window_(std::make_unique<MainWindow>(loop, *this)),
-      idletimer_(std::make_unique<Timer>(loop)),
-      instanceLock_(std::make_unique<TInstanceLock>(startup_.HomeFolder)) {
+      engine_(std::make_unique<TFtpServer>(loop, "FtpServer1")), window_(std::make_unique<MainWindow>(loop, *this)),
+      idletimer_(std::make_unique<Timer>(loop)), instanceLock_(std::make_unique<TInstanceLock>(startup_.HomeFolder)) {
     engine_->Addr = "0.0.0.0";
     engine_->Port = "21";
     engine_->Banner = "220 Vostral FTP Server ready";

@@ -24,10 +24,10 @@ namespace vftp {
 class TInstanceLock;
 
 struct TAppStartup {
-    std::string HomeFolder;                 // holds the user file, logs, settings, "init.spk", "avm.txt"
-    std::string IniFileName = "vftp.ini";   // the executable's name, lower-cased, without extension, + ".ini"
-    std::vector<std::string> Params;        // command-line parameters ("/E" first, "/SERVERSTOP" anywhere)
-    std::string PortOverride;               // --port: the listener's port for this run (not stored)
+    std::string HomeFolder;                // holds the user file, logs, settings, "init.spk", "avm.txt"
+    std::string IniFileName = "vftp.ini";  // the executable's name, lower-cased, without extension, + ".ini"
+    std::vector<std::string> Params;       // command-line parameters ("/E" first, "/SERVERSTOP" anywhere)
+    std::string PortOverride;              // --port: the listener's port for this run (not stored)
 };
 
 class TFtpServerApp {
@@ -39,7 +39,7 @@ public:
 
     // Start-up and close, in the order the main window runs them (app_lifecycle.cpp).
     void FormCreate();
-    void FormShow();   // posts the start-up message; WMStartup follows from the loop
+    void FormShow();  // posts the start-up message; WMStartup follows from the loop
     void WMStartup();
     void FormClose();
     bool Closed() const { return closed_; }
@@ -69,8 +69,8 @@ public:
     std::string getUsernamebyip(const std::string& address) const;
     // Virtual file system mapping (app_vfs.cpp).
     bool ispermitted(const std::string& userName, const std::string& path);
-    void FtpServer1ClientCommand(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& Keyword,
-                                 std::string& Params, std::string& Answer);
+    void FtpServer1ClientCommand(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params,
+                                 std::string& Answer);
     void FtpServer1ChangeDirectory(TFtpServer& Sender, TFtpCtrlSocket& Client, const std::string& Directory,
                                    bool& Allowed);
     void FtpServer1BuildDirectory(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& Directory, bool Detailed);
@@ -92,8 +92,8 @@ public:
     void FtpServer1ValidateRmd(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
     void FtpServer1ValidateSize(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
     void FtpServer1ValidateMfmt(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed);
-    void FtpServer1CalculateMd5(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath,
-                                std::string& Md5Sum, bool& Allowed);
+    void FtpServer1CalculateMd5(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, std::string& Md5Sum,
+                                bool& Allowed);
     void FtpServer1StorSessionConnected(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, int AError);
     void FtpServer1StorSessionClosed(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, int AError);
     void FtpServer1RetrDataSent(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, int AError);
@@ -120,9 +120,9 @@ public:
     std::string PortText = "21";
     TWindowSettings Saved;
     bool Initialized = false;
-    TLineList InfoMemo;      // the screen log
-    TLineList UserList;      // the main window's list of connected addresses
-    TLineList ActiveUsers;   // the active users window's list of connected addresses
+    TLineList InfoMemo;     // the screen log
+    TLineList UserList;     // the main window's list of connected addresses
+    TLineList ActiveUsers;  // the active users window's list of connected addresses
 
     TFtpServer& FtpServer1() { return *engine_; }
     TUserStore& Users() { return users_; }

@@ -35,8 +35,9 @@ int TLineList::Subscribe(Observer observer) {
 }
 
 void TLineList::Unsubscribe(int id) {
-    observers_.erase(std::remove_if(observers_.begin(), observers_.end(), [id](const auto& o) { return o.first == id; }),
-                     observers_.end());
+    observers_.erase(
+        std::remove_if(observers_.begin(), observers_.end(), [id](const auto& o) { return o.first == id; }),
+        observers_.end());
 }
 
 void TLineList::Notify(const TLineListChange& change) {

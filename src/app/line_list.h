@@ -12,8 +12,8 @@ namespace vftp {
 
 struct TLineListChange {
     enum Kind { Added, Removed, Cleared } kind;
-    int index;          // of the added or removed line; -1 for Cleared
-    std::string text;   // the added or removed line
+    int index;         // of the added or removed line; -1 for Cleared
+    std::string text;  // the added or removed line
 };
 
 class TLineList {

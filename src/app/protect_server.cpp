@@ -11,9 +11,7 @@ constexpr const char* kEmptySlot = "0.0.0.0";
 constexpr int kBlockingFailures = 3;
 }  // namespace
 
-void TProtectServer::ResetTable() {
-    table_.fill(kEmptySlot);
-}
+void TProtectServer::ResetTable() { table_.fill(kEmptySlot); }
 
 void TProtectServer::AddFailure(std::string_view address) {
     // The oldest failure drops out at the end; the newest takes slot 0.

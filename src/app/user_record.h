@@ -17,53 +17,53 @@ namespace vftp {
 
 template <std::size_t N>
 struct ShortString {
-  static_assert(N <= 255);
-  static constexpr std::size_t kCapacity = N;
-  static constexpr std::size_t kStoredSize = N + 1;
+    static_assert(N <= 255);
+    static constexpr std::size_t kCapacity = N;
+    static constexpr std::size_t kStoredSize = N + 1;
 
-  // A length byte above the capacity (a damaged file) is kept for the write-back but reads as N.
-  std::uint8_t Length = 0;
-  std::array<char, N> Chars{};
+    // A length byte above the capacity (a damaged file) is kept for the write-back but reads as N.
+    std::uint8_t Length = 0;
+    std::array<char, N> Chars{};
 
-  std::size_t size() const { return std::min<std::size_t>(Length, N); }
-  std::string_view view() const { return std::string_view(Chars.data(), size()); }
-  std::string str() const { return std::string(view()); }
-  bool empty() const { return size() == 0; }
+    std::size_t size() const { return std::min<std::size_t>(Length, N); }
+    std::string_view view() const { return std::string_view(Chars.data(), size()); }
+    std::string str() const { return std::string(view()); }
+    bool empty() const { return size() == 0; }
 
-  // Keeps the first N bytes of `value`.
-  ShortString& operator=(std::string_view value) {
-    const std::size_t n = std::min(value.size(), N);
-    std::copy_n(value.data(), n, Chars.data());
-    Length = static_cast<std::uint8_t>(n);
-    return *this;
-  }
+    // Keeps the first N bytes of `value`.
+    ShortString& operator=(std::string_view value) {
+        const std::size_t n = std::min(value.size(), N);
+        std::copy_n(value.data(), n, Chars.data());
+        Length = static_cast<std::uint8_t>(n);
+        return *this;
+    }
 
-  friend bool operator==(const ShortString& s, std::string_view text) { return s.view() == text; }
+    friend bool operator==(const ShortString& s, std::string_view text) { return s.view() == text; }
 
-  void Store(unsigned char* out) const {
-    out[0] = Length;
-    std::copy_n(Chars.data(), N, reinterpret_cast<char*>(out + 1));
-  }
-  void Load(const unsigned char* in) {
-    Length = in[0];
-    std::copy_n(reinterpret_cast<const char*>(in + 1), N, Chars.data());
-  }
+    void Store(unsigned char* out) const {
+        out[0] = Length;
+        std::copy_n(Chars.data(), N, reinterpret_cast<char*>(out + 1));
+    }
+    void Load(const unsigned char* in) {
+        Length = in[0];
+        std::copy_n(reinterpret_cast<const char*>(in + 1), N, Chars.data());
+    }
 };
 
 struct TUserRecord {
-  ShortString<50> UserName;
-  ShortString<50> Password;  // plain in memory
-  ShortString<254> Path1;
-  ShortString<254> Path2;
-  ShortString<254> Path3;
-  ShortString<254> Path4;
-  ShortString<2> Rights;
-  ShortString<10> Ratio;
-  // True counts plus one, so 1 means nothing transferred.
-  std::int32_t BytesIn = 0;
-  std::int32_t BytesOut = 0;
-  std::int32_t FilesIn = 0;
-  std::int32_t FilesOut = 0;
+    ShortString<50> UserName;
+    ShortString<50> Password;  // plain in memory
+    ShortString<254> Path1;
+    ShortString<254> Path2;
+    ShortString<254> Path3;
+    ShortString<254> Path4;
+    ShortString<2> Rights;
+    ShortString<10> Ratio;
+    // True counts plus one, so 1 means nothing transferred.
+    std::int32_t BytesIn = 0;
+    std::int32_t BytesOut = 0;
+    std::int32_t FilesIn = 0;
+    std::int32_t FilesOut = 0;
 };
 
 // Offsets of the fields in the file record.

@@ -2,10 +2,10 @@
 // user_file_migration.cpp.
 #include "app/user_store.h"
 
+#include <unistd.h>
 #include <charconv>
 #include <ctime>
 #include <optional>
-#include <unistd.h>
 
 #include "app/uencrypt.h"
 #include "platform/atomic_file.h"
@@ -17,200 +17,199 @@ namespace {
 constexpr std::size_t kPasswordCapacity = 50;
 
 std::string Cut(std::string text, std::size_t length) {
-  if (text.size() > length) text.resize(length);
-  return text;
+    if (text.size() > length) text.resize(length);
+    return text;
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
 }
 
 std::optional<long long> ParseInteger(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  const bool plus = !text.empty() && text.front() == '+';
-  if (plus) text.remove_prefix(1);
-  if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  if (std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) return "";
-  return text;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) return "";
+    return text;
 }
 
 }  // namespace
 
 TUserStore::TUserStore(std::string homeFolder, InformationHook showInformation)
-    : homeFolder_(std::move(homeFolder)),
-      showInformation_(std::move(showInformation)),
+    : homeFolder_(std::move(homeFolder)), showInformation_(std::move(showInformation)),
       table_(std::make_unique<UserTableArray>()) {}
 
 std::string TUserStore::PathOf(std::string_view fileName) const {
-  std::string path = homeFolder_.empty() ? std::string(".") : homeFolder_;
-  if (path.back() != '/') path += '/';
-  path += fileName;
-  return path;
+    std::string path = homeFolder_.empty() ? std::string(".") : homeFolder_;
+    if (path.back() != '/') path += '/';
+    path += fileName;
+    return path;
 }
 
 void TUserStore::ShowInformation(const std::string& text) const {
-  if (showInformation_) showInformation_(text);
+    if (showInformation_) showInformation_(text);
 }
 
 void TUserStore::ClearUserTable() {
-  for (auto& record : *table_) MakeEmptyUserRecord(record);
+    for (auto& record : *table_) MakeEmptyUserRecord(record);
 }
 
 void TUserStore::ResetTransferCounters() {
-  for (auto& record : *table_) {
-    record.BytesIn = 1;
-    record.BytesOut = 1;
-    record.FilesIn = 1;
-    record.FilesOut = 1;
-  }
+    for (auto& record : *table_) {
+        record.BytesIn = 1;
+        record.BytesOut = 1;
+        record.FilesIn = 1;
+        record.FilesOut = 1;
+    }
 }
 
 UserFileResult TUserStore::LoadUserFile() {
-  if (FileExists(PathOf(kSinglePathUserFileName))) return ImportSinglePathUsers();
-  if (FileExists(PathOf(kMultiPathUserFileName))) return ImportMultiPathUsers();
+    if (FileExists(PathOf(kSinglePathUserFileName))) return ImportSinglePathUsers();
+    if (FileExists(PathOf(kMultiPathUserFileName))) return ImportMultiPathUsers();
 
-  const std::string ratioFile = PathOf(kRatioUserFileName);
-  const std::string ratioFileOld = PathOf(kRatioUserFileOldName);
-  // A rename that fails (the new name is taken) leaves the old file alone.
-  if (FileExists(ratioFileOld)) RenameNoReplace(ratioFileOld, ratioFile);
-  if (FileExists(ratioFile)) return ReadUserRecords(ratioFile, false);
+    const std::string ratioFile = PathOf(kRatioUserFileName);
+    const std::string ratioFileOld = PathOf(kRatioUserFileOldName);
+    // A rename that fails (the new name is taken) leaves the old file alone.
+    if (FileExists(ratioFileOld)) RenameNoReplace(ratioFileOld, ratioFile);
+    if (FileExists(ratioFile)) return ReadUserRecords(ratioFile, false);
 
-  const std::string userFile = PathOf(kUserFileName);
-  if (FileExists(userFile)) return ReadUserRecords(userFile, true);
-  ClearUserTable();
-  return {};
+    const std::string userFile = PathOf(kUserFileName);
+    if (FileExists(userFile)) return ReadUserRecords(userFile, true);
+    ClearUserTable();
+    return {};
 }
 
 UserFileResult TUserStore::ReadUserRecords(const std::string& path, bool enciphered) {
-  constexpr std::size_t kRecordSize = user_record_layout::kRecordSize;
-  UserFileResult result;
-  std::string content;
-  const bool readable = ReadWholeFile(path, content, &result.error);
-  const std::size_t slots = std::min(kUserSlotCount, content.size() / kRecordSize);
-  for (std::size_t k = 0; k < slots; ++k) {
-    TUserRecord& record = (*table_)[k];
-    LoadUserRecord(record, reinterpret_cast<const unsigned char*>(content.data() + k * kRecordSize));
-    if (enciphered) record.Password = Cut(DecryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
-  }
-  if (readable && slots == kUserSlotCount) return result;
-  result.ok = false;
-  result.file = path;
-  if (readable) {
-    result.error = path + ": " + std::to_string(content.size()) + " of " +
-                   std::to_string(kUserSlotCount * kRecordSize) + " bytes";
-  }
-  FinishIncompleteRead(slots, result, true);
-  return result;
+    constexpr std::size_t kRecordSize = user_record_layout::kRecordSize;
+    UserFileResult result;
+    std::string content;
+    const bool readable = ReadWholeFile(path, content, &result.error);
+    const std::size_t slots = std::min(kUserSlotCount, content.size() / kRecordSize);
+    for (std::size_t k = 0; k < slots; ++k) {
+        TUserRecord& record = (*table_)[k];
+        LoadUserRecord(record, reinterpret_cast<const unsigned char*>(content.data() + k * kRecordSize));
+        if (enciphered) record.Password = Cut(DecryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
+    }
+    if (readable && slots == kUserSlotCount) return result;
+    result.ok = false;
+    result.file = path;
+    if (readable) {
+        result.error = path + ": " + std::to_string(content.size()) + " of " +
+                       std::to_string(kUserSlotCount * kRecordSize) + " bytes";
+    }
+    FinishIncompleteRead(slots, result, true);
+    return result;
 }
 
 void TUserStore::FinishIncompleteRead(std::size_t slotsRead, UserFileResult& result, bool keepAside) {
-  // Slots the file did not reach get the empty record rather than zero counters.
-  for (std::size_t k = slotsRead; k < kUserSlotCount; ++k) MakeEmptyUserRecord((*table_)[k]);
-  if (keepAside && !KeepAside(result.file, result)) unreadableFile_ = result.file;
+    // Slots the file did not reach get the empty record rather than zero counters.
+    for (std::size_t k = slotsRead; k < kUserSlotCount; ++k) MakeEmptyUserRecord((*table_)[k]);
+    if (keepAside && !KeepAside(result.file, result)) unreadableFile_ = result.file;
 }
 
 bool TUserStore::KeepAside(const std::string& path, UserFileResult& result) {
-  if (!FileExists(path)) return true;  // gone meanwhile: nothing left to protect
-  const std::string base = path + ".bad" + Today();
-  std::string error = "no free name";
-  for (int n = 1; n <= 100; ++n) {
-    const std::string name = n == 1 ? base : base + "." + std::to_string(n);
-    if (FileExists(name)) continue;
-    if (RenameNoReplace(path, name, &error)) {
-      result.keptAs = name;
-      return true;
+    if (!FileExists(path)) return true;  // gone meanwhile: nothing left to protect
+    const std::string base = path + ".bad" + Today();
+    std::string error = "no free name";
+    for (int n = 1; n <= 100; ++n) {
+        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
+        if (FileExists(name)) continue;
+        if (RenameNoReplace(path, name, &error)) {
+            result.keptAs = name;
+            return true;
+        }
+        break;
     }
-    break;
-  }
-  if (!result.error.empty()) result.error += "; ";
-  result.error += "cannot keep it aside: " + error;
-  return false;
+    if (!result.error.empty()) result.error += "; ";
+    result.error += "cannot keep it aside: " + error;
+    return false;
 }
 
 UserFileResult TUserStore::SaveUserFile() {
-  UserFileResult result;
-  if (!unreadableFile_.empty()) {
-    if (FileExists(unreadableFile_) && !KeepAside(unreadableFile_, result)) {
-      result.ok = false;
-      result.file = unreadableFile_;
-      return result;
+    UserFileResult result;
+    if (!unreadableFile_.empty()) {
+        if (FileExists(unreadableFile_) && !KeepAside(unreadableFile_, result)) {
+            result.ok = false;
+            result.file = unreadableFile_;
+            return result;
+        }
+        unreadableFile_.clear();
     }
-    unreadableFile_.clear();
-  }
 
-  constexpr std::size_t kRecordSize = user_record_layout::kRecordSize;
-  std::string image(kUserSlotCount * kRecordSize, '\0');
-  for (std::size_t k = 0; k < kUserSlotCount; ++k) {
-    TUserRecord& record = (*table_)[k];
-    // The enciphered password passes through the record, so the bytes beyond the plain
-    // password afterwards hold what the file holds there.
-    record.Password = Cut(EncryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
-    StoreUserRecord(record, reinterpret_cast<unsigned char*>(image.data() + k * kRecordSize));
-    record.Password = Cut(DecryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
-  }
+    constexpr std::size_t kRecordSize = user_record_layout::kRecordSize;
+    std::string image(kUserSlotCount * kRecordSize, '\0');
+    for (std::size_t k = 0; k < kUserSlotCount; ++k) {
+        TUserRecord& record = (*table_)[k];
+        // The enciphered password passes through the record, so the bytes beyond the plain
+        // password afterwards hold what the file holds there.
+        record.Password = Cut(EncryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
+        StoreUserRecord(record, reinterpret_cast<unsigned char*>(image.data() + k * kRecordSize));
+        record.Password = Cut(DecryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
+    }
 
-  const std::string userFile = PathOf(kUserFileName);
-  if (!ReplaceFileContent(userFile, image, &result.error)) {
-    result.ok = false;
-    result.file = userFile;
+    const std::string userFile = PathOf(kUserFileName);
+    if (!ReplaceFileContent(userFile, image, &result.error)) {
+        result.ok = false;
+        result.file = userFile;
+        return result;
+    }
+    // A copy left behind would be loaded instead of this file at the next start.
+    const std::string ratioFile = PathOf(kRatioUserFileName);
+    if (FileExists(ratioFile) && ::unlink(ratioFile.c_str()) != 0) {
+        result.ok = false;
+        result.file = ratioFile;
+        result.error = ratioFile + ": cannot be deleted";
+    }
     return result;
-  }
-  // A copy left behind would be loaded instead of this file at the next start.
-  const std::string ratioFile = PathOf(kRatioUserFileName);
-  if (FileExists(ratioFile) && ::unlink(ratioFile.c_str()) != 0) {
-    result.ok = false;
-    result.file = ratioFile;
-    result.error = ratioFile + ": cannot be deleted";
-  }
-  return result;
 }
 
 int TUserStore::getUserIDbyName(std::string_view name) const {
-  for (std::size_t k = 0; k < kUserSlotCount; ++k) {
-    if ((*table_)[k].UserName == name) return static_cast<int>(k);
-  }
-  return -1;
+    for (std::size_t k = 0; k < kUserSlotCount; ++k) {
+        if ((*table_)[k].UserName == name) return static_cast<int>(k);
+    }
+    return -1;
 }
 
 std::string TUserStore::getUserRightsbyName(std::string_view name) const {
-  const int id = getUserIDbyName(name);
-  return id < 0 ? std::string("r") : (*table_)[static_cast<std::size_t>(id)].Rights.str();
+    const int id = getUserIDbyName(name);
+    return id < 0 ? std::string("r") : (*table_)[static_cast<std::size_t>(id)].Rights.str();
 }
 
 double TUserStore::getUserRatiobyName(std::string_view name) const {
-  const int id = getUserIDbyName(name);
-  if (id < 0) return 1.0;
-  const std::string_view ratio = (*table_)[static_cast<std::size_t>(id)].Ratio.view();
-  const auto slash = ratio.rfind('/');
-  if (slash == std::string_view::npos) return 1.0;
-  const auto in = ParseInteger(ratio.substr(0, slash));
-  const auto out = ParseInteger(ratio.substr(slash + 1));
-  if (!in || !out || *in == 0 || *out == 0) return 1.0;
-  return static_cast<double>(*in) / static_cast<double>(*out);
+    const int id = getUserIDbyName(name);
+    if (id < 0) return 1.0;
+    const std::string_view ratio = (*table_)[static_cast<std::size_t>(id)].Ratio.view();
+    const auto slash = ratio.rfind('/');
+    if (slash == std::string_view::npos) return 1.0;
+    const auto in = ParseInteger(ratio.substr(0, slash));
+    const auto out = ParseInteger(ratio.substr(slash + 1));
+    if (!in || !out || *in == 0 || *out == 0) return 1.0;
+    return static_cast<double>(*in) / static_cast<double>(*out);
 }
 
 int TUserStore::getUserDrivesbyName(std::string_view name) const {
-  const int id = getUserIDbyName(name);
-  if (id < 0) return -1;
-  const TUserRecord& record = (*table_)[static_cast<std::size_t>(id)];
-  int count = 0;
-  for (const auto* path : {&record.Path1, &record.Path2, &record.Path3, &record.Path4}) {
-    if (!TrimBlanks(path->view()).empty()) ++count;
-  }
-  return count;
+    const int id = getUserIDbyName(name);
+    if (id < 0) return -1;
+    const TUserRecord& record = (*table_)[static_cast<std::size_t>(id)];
+    int count = 0;
+    for (const auto* path : {&record.Path1, &record.Path2, &record.Path3, &record.Path4}) {
+        if (!TrimBlanks(path->view()).empty()) ++count;
+    }
+    return count;
 }
 
 }  // namespace vftp

@@ -26,10 +26,10 @@ namespace vftp {
 inline constexpr std::size_t kUserSlotCount = 250;
 inline constexpr const char* kUserFileName = "VFTPUSERS10.USR";
 // Earlier versions, read only to convert them.
-inline constexpr const char* kSinglePathUserFileName = "FTPUSERS.DAT";   // 360-byte records
-inline constexpr const char* kMultiPathUserFileName = "VFTPUSERS.DAT";   // 1125-byte records
+inline constexpr const char* kSinglePathUserFileName = "FTPUSERS.DAT";  // 360-byte records
+inline constexpr const char* kMultiPathUserFileName = "VFTPUSERS.DAT";  // 1125-byte records
 inline constexpr const char* kMultiPathBackupFileName = "VFTPUSERS.OLD";
-inline constexpr const char* kRatioUserFileOldName = "VFTPUSERS3.DAT";   // 1152 bytes, plain passwords
+inline constexpr const char* kRatioUserFileOldName = "VFTPUSERS3.DAT";  // 1152 bytes, plain passwords
 inline constexpr const char* kRatioUserFileName = "VFTPUSERS3.USR";
 
 using UserTableArray = std::array<TUserRecord, kUserSlotCount>;
@@ -37,54 +37,54 @@ using UserTableArray = std::array<TUserRecord, kUserSlotCount>;
 // Outcome of a load or save. On failure `file` names the file concerned and `error` says why;
 // `keptAs` names the copy an unreadable user file was renamed to (empty when none was made).
 struct UserFileResult {
-  bool ok = true;
-  std::string file;
-  std::string error;
-  std::string keptAs;
+    bool ok = true;
+    std::string file;
+    std::string error;
+    std::string keptAs;
 };
 
 class TUserStore {
- public:
-  using InformationHook = std::function<void(const std::string&)>;
+public:
+    using InformationHook = std::function<void(const std::string&)>;
 
-  // `homeFolder` holds the user files; `showInformation` shows a conversion notice and returns
-  // when the operator has read it (may be empty).
-  explicit TUserStore(std::string homeFolder, InformationHook showInformation = {});
+    // `homeFolder` holds the user files; `showInformation` shows a conversion notice and returns
+    // when the operator has read it (may be empty).
+    explicit TUserStore(std::string homeFolder, InformationHook showInformation = {});
 
-  // All slots start zeroed (empty strings, counters 0) until a load or ClearUserTable.
-  UserTableArray& UserTable() { return *table_; }
-  const UserTableArray& UserTable() const { return *table_; }
+    // All slots start zeroed (empty strings, counters 0) until a load or ClearUserTable.
+    UserTableArray& UserTable() { return *table_; }
+    const UserTableArray& UserTable() const { return *table_; }
 
-  UserFileResult LoadUserFile();
-  UserFileResult SaveUserFile();
-  // The empty record in every slot.
-  void ClearUserTable();
-  // Sets the four transfer counters of every slot back to 1.
-  void ResetTransferCounters();
+    UserFileResult LoadUserFile();
+    UserFileResult SaveUserFile();
+    // The empty record in every slot.
+    void ClearUserTable();
+    // Sets the four transfer counters of every slot back to 1.
+    void ResetTransferCounters();
 
-  // Exact, case-sensitive name comparisons; the lowest matching slot wins. An empty name finds
-  // the first unused slot.
-  int getUserIDbyName(std::string_view name) const;
-  std::string getUserRightsbyName(std::string_view name) const;  // "r" when unknown
-  double getUserRatiobyName(std::string_view name) const;        // in / out, else 1.0
-  int getUserDrivesbyName(std::string_view name) const;          // non-blank paths, -1 when unknown
+    // Exact, case-sensitive name comparisons; the lowest matching slot wins. An empty name finds
+    // the first unused slot.
+    int getUserIDbyName(std::string_view name) const;
+    std::string getUserRightsbyName(std::string_view name) const;  // "r" when unknown
+    double getUserRatiobyName(std::string_view name) const;        // in / out, else 1.0
+    int getUserDrivesbyName(std::string_view name) const;          // non-blank paths, -1 when unknown
 
-  std::string PathOf(std::string_view fileName) const;
+    std::string PathOf(std::string_view fileName) const;
 
- private:
-  UserFileResult ImportSinglePathUsers();
-  UserFileResult ImportMultiPathUsers();
-  // Reads 1152-byte records into the slots; `enciphered` deciphers the passwords.
-  UserFileResult ReadUserRecords(const std::string& path, bool enciphered);
-  // Fills the slots that a short read left unset and keeps an unreadable user file aside.
-  void FinishIncompleteRead(std::size_t slotsRead, UserFileResult& result, bool keepAside);
-  bool KeepAside(const std::string& path, UserFileResult& result);
-  void ShowInformation(const std::string& text) const;
+private:
+    UserFileResult ImportSinglePathUsers();
+    UserFileResult ImportMultiPathUsers();
+    // Reads 1152-byte records into the slots; `enciphered` deciphers the passwords.
+    UserFileResult ReadUserRecords(const std::string& path, bool enciphered);
+    // Fills the slots that a short read left unset and keeps an unreadable user file aside.
+    void FinishIncompleteRead(std::size_t slotsRead, UserFileResult& result, bool keepAside);
+    bool KeepAside(const std::string& path, UserFileResult& result);
+    void ShowInformation(const std::string& text) const;
 
-  std::string homeFolder_;
-  InformationHook showInformation_;
-  std::unique_ptr<UserTableArray> table_;
-  std::string unreadableFile_;  // a user file still to be kept aside before the next save
+    std::string homeFolder_;
+    InformationHook showInformation_;
+    std::unique_ptr<UserTableArray> table_;
+    std::string unreadableFile_;  // a user file still to be kept aside before the next save
 };
 
 }  // namespace vftp

@@ -18,15 +18,18 @@ namespace {
 
 // The user dialog's messages (German in both languages), then this command's own.
 constexpr const char* kNoMainPath1 = "Der Pfad des Users ";
-constexpr const char* kNoMainPath2 = " enthält keine Daten. Tragen Sie hier unbedingt den Hauptpfad des Users ein."
-                                     " Vorgang abgebrochen!";
+constexpr const char* kNoMainPath2 =
+    " enthält keine Daten. Tragen Sie hier unbedingt den Hauptpfad des Users ein."
+    " Vorgang abgebrochen!";
 constexpr const char* kHomePathLeadIns[4] = {"Der Pfad des Users ", "Der Pfad 2 des Users ", "Der Pfad 3 des Users ",
                                              "Der Pfad 4 des Users "};
-constexpr const char* kHomePathEnd = " verweist auf den eigenen Programmordner. Da hier auch die Steuerdateien liegen"
-                                     " stellt dies ein Sicherheitsrisiko dar. Ändern Sie bitte den Pfad."
-                                     " Vorgang abgebrochen!";
+constexpr const char* kHomePathEnd =
+    " verweist auf den eigenen Programmordner. Da hier auch die Steuerdateien liegen"
+    " stellt dies ein Sicherheitsrisiko dar. Ändern Sie bitte den Pfad."
+    " Vorgang abgebrochen!";
 constexpr const char* kRatio1 = "Das Ratio des Users ";
-constexpr const char* kRatio2 = " hat eine falsche Syntax (schreibweise).  Ändern Sie bitte den Wert. Vorgang abgebrochen!";
+constexpr const char* kRatio2 =
+    " hat eine falsche Syntax (schreibweise).  Ändern Sie bitte den Wert. Vorgang abgebrochen!";
 constexpr const char* kPassword1 = "Das Passwort des Users ";
 constexpr const char* kPassword2 = " ist länger als 37 Zeichen. Vorgang abgebrochen!";
 
@@ -144,8 +147,8 @@ private:
         for (std::size_t k = 0; k < table.size(); ++k) {
             const TUserRecord& r = table[k];
             if (r.UserName.empty()) continue;
-            std::string line = std::to_string(k + 1) + "\t" + r.UserName.str() + "\t" + r.Rights.str() + "\t" +
-                               r.Ratio.str();
+            std::string line =
+                std::to_string(k + 1) + "\t" + r.UserName.str() + "\t" + r.Rights.str() + "\t" + r.Ratio.str();
             for (const auto* path : {&r.Path1, &r.Path2, &r.Path3, &r.Path4}) {
                 if (path->empty()) continue;
                 line += "\t" + path->str();
@@ -190,7 +193,8 @@ private:
         if (paths[0].empty()) return Refuse(kNoMainPath1 + name + kNoMainPath2);
         const std::string home = UpperAscii(HomeLocal());
         for (int k = 0; k < 4; ++k)
-            if (!paths[k].empty() && UpperAscii(paths[k]) == home) return Refuse(kHomePathLeadIns[k] + name + kHomePathEnd);
+            if (!paths[k].empty() && UpperAscii(paths[k]) == home)
+                return Refuse(kHomePathLeadIns[k] + name + kHomePathEnd);
         if (!Match(ratio, "*/*") || ratio.size() > kMaxRatio) return Refuse(kRatio1 + name + kRatio2);
 
         // This program's own checks: nothing the record would cut, and folders that exist.

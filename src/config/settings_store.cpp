@@ -76,8 +76,7 @@ std::optional<std::array<int, 4>> ParseFour(std::string_view text) {
 }
 
 std::string FormatFour(const std::array<int, 4>& v) {
-    return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]) + "," +
-           std::to_string(v[3]);
+    return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]) + "," + std::to_string(v[3]);
 }
 
 // The INI layer reads values trimmed and without one pair of enclosing quotes; a value that would lose
@@ -219,8 +218,8 @@ bool SavePlacement(IniFile& file, std::string_view section, const TFormPlacement
 }
 
 template <std::size_t N>
-void LoadStore(const IniFile& file, std::string_view section, const StoredProperty (&properties)[N],
-               TOptions& options, TFormPlacement* placement) {
+void LoadStore(const IniFile& file, std::string_view section, const StoredProperty (&properties)[N], TOptions& options,
+               TFormPlacement* placement) {
     const SectionValues values(file, section);
     if (values.Integer(kFormVersion).value_or(0) < 0) return;
     if (placement != nullptr) LoadPlacement(values, *placement);
@@ -245,8 +244,8 @@ void LoadStore(const IniFile& file, std::string_view section, const StoredProper
 }
 
 template <std::size_t N>
-bool SaveStore(IniFile& file, std::string_view section, const StoredProperty (&properties)[N],
-               const TOptions& options, const TFormPlacement* placement) {
+bool SaveStore(IniFile& file, std::string_view section, const StoredProperty (&properties)[N], const TOptions& options,
+               const TFormPlacement* placement) {
     if (!file.WriteInteger(section, kFormVersion, 0)) return false;
     if (placement != nullptr && !SavePlacement(file, section, *placement)) return false;
     for (const StoredProperty& p : properties) {

@@ -45,8 +45,8 @@ struct TSpeedBarButton {
     int Top = 0;
 };
 struct TSpeedBarLayout {
-    int Position = 1;            // 1 = top
-    std::optional<int> Width;    // height when at top or bottom, width when left or right
+    int Position = 1;          // 1 = top
+    std::optional<int> Width;  // height when at top or bottom, width when left or right
     int Version = 0;
     int PixelsPerInch = 96;
     int BtnWidth = 24;
@@ -83,9 +83,9 @@ public:
     // File IniFileName: "Window" and "Data".
     TWindowSettings ReadWindow(const TWindowSettings& defaults);
     bool WriteWindow(const TWindowSettings& window);
-    std::string ReadPort();                 // "Data"/"Port", default "21"
+    std::string ReadPort();  // "Data"/"Port", default "21"
     bool WritePort(const std::string& port);
-    TDateFormats ReadDateFormats();          // "Data"/"DateFormat" and "TimeFormat"
+    TDateFormats ReadDateFormats();  // "Data"/"DateFormat" and "TimeFormat"
     // Section "Drives": letter = host folder, applied to the drive table. Returns the lines it refused.
     std::vector<std::string> LoadDrives();
 

@@ -57,7 +57,9 @@ void TFtpServer::CommandPASV(TFtpCtrlSocket& Client, std::string&, std::string&,
         if (port != "0") Client.PasvPort = std::stoi(port);
         data.SetPort(port);
         data.SetProto("tcp");
-        data.OnSessionAvailable = [this, &Client](TCustomWSocket&, int error) { AcceptPassiveConnection(Client, error); };
+        data.OnSessionAvailable = [this, &Client](TCustomWSocket&, int error) {
+            AcceptPassiveConnection(Client, error);
+        };
         data.OnSessionConnected = nullptr;
         data.OnSessionClosed = nullptr;
         data.OnDataAvailable = nullptr;
@@ -77,8 +79,8 @@ void TFtpServer::CommandPASV(TFtpCtrlSocket& Client, std::string&, std::string&,
                     throw FtpServerException(reply::msgInvalidPasvIp);
                 std::memcpy(address, &announced, sizeof address);
             }
-            Answer = FormatNumbers(reply::msgPasvRemote,
-                                   {address[0], address[1], address[2], address[3], p / 256, p % 256});
+            Answer =
+                FormatNumbers(reply::msgPasvRemote, {address[0], address[1], address[2], address[3], p / 256, p % 256});
         }
         Client.Passive = true;
         Client.PassiveStartPending = false;

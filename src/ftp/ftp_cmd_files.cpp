@@ -171,8 +171,8 @@ void TFtpServer::CommandMDTM(TFtpCtrlSocket& Client, std::string& Keyword, std::
                 Answer = reply::msgMfmtDisabled;
                 return;
             }
-            const bool changed = parameter.Utc ? SetFileDateUtc(path, parameter.Time)
-                                               : SetFileDateLocal(path, parameter.Time);
+            const bool changed =
+                parameter.Utc ? SetFileDateUtc(path, parameter.Time) : SetFileDateLocal(path, parameter.Time);
             if (!changed)
                 Answer = reply::msgMdtmChangeFailed;
             else

@@ -68,7 +68,8 @@ void TFtpServer::ChangeDirectory(TFtpCtrlSocket& Client, const std::string& Para
             return;
         }
         if ((Client.SessionFlags & CheckCwdExists) && !DirectoryExists(Client.CurrentDirectory) &&
-            Client.CurrentDirectory.size() > 3 && !EqualsIgnoreCaseAscii(Client.CurrentDirectory, Client.HomeDirectory)) {
+            Client.CurrentDirectory.size() > 3 &&
+            !EqualsIgnoreCaseAscii(Client.CurrentDirectory, Client.HomeDirectory)) {
             Answer = FormatReply(reply::msgCWDNoDir, BackslashesToSlashes(Client.CurrentDirectory));
             restore();
             return;

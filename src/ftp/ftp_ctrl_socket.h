@@ -18,15 +18,47 @@ class TStream;
 // Size of a transfer block: one read from a file or a data connection, and one send chunk of a data socket.
 inline constexpr int DataBlockSize = 64 * 1024;
 
-enum class TFtpCtrlState : uint8_t { ftpcInvalid, ftpcWaitingUserCode, ftpcWaitingPassword, ftpcReady, ftpcWaitingAnswer };
+enum class TFtpCtrlState : uint8_t {
+    ftpcInvalid,
+    ftpcWaitingUserCode,
+    ftpcWaitingPassword,
+    ftpcReady,
+    ftpcWaitingAnswer
+};
 
 // Codes of CurrentCommand; 19 is not used.
 enum TFtpCmdType : uint8_t {
-    ftpcPORT = 0, ftpcSTOR = 1, ftpcRETR = 2, ftpcCWD = 3, ftpcXPWD = 4, ftpcPWD = 5, ftpcUSER = 6, ftpcPASS = 7,
-    ftpcLIST = 8, ftpcRMD = 9, ftpcTYPE = 10, ftpcSYST = 11, ftpcQUIT = 12, ftpcDELE = 13, ftpcRNFR = 14,
-    ftpcMKD = 15, ftpcRNTO = 16, ftpcNOOP = 17, ftpcNLST = 18, ftpcCDUP = 20, ftpcSIZE = 21, ftpcREST = 22,
-    ftpcAPPE = 23, ftpcSTRU = 24, ftpcMDTM = 25, ftpcSTOU = 26, ftpcFEAT = 27, ftpcMLST = 28, ftpcMLSD = 29,
-    ftpcMFMT = 30, ftpcMD5 = 31
+    ftpcPORT = 0,
+    ftpcSTOR = 1,
+    ftpcRETR = 2,
+    ftpcCWD = 3,
+    ftpcXPWD = 4,
+    ftpcPWD = 5,
+    ftpcUSER = 6,
+    ftpcPASS = 7,
+    ftpcLIST = 8,
+    ftpcRMD = 9,
+    ftpcTYPE = 10,
+    ftpcSYST = 11,
+    ftpcQUIT = 12,
+    ftpcDELE = 13,
+    ftpcRNFR = 14,
+    ftpcMKD = 15,
+    ftpcRNTO = 16,
+    ftpcNOOP = 17,
+    ftpcNLST = 18,
+    ftpcCDUP = 20,
+    ftpcSIZE = 21,
+    ftpcREST = 22,
+    ftpcAPPE = 23,
+    ftpcSTRU = 24,
+    ftpcMDTM = 25,
+    ftpcSTOU = 26,
+    ftpcFEAT = 27,
+    ftpcMLST = 28,
+    ftpcMLSD = 29,
+    ftpcMFMT = 30,
+    ftpcMD5 = 31
 };
 
 enum TFtpSessionFlag : unsigned { CheckCwdExists = 1u << 0, LimitCwdToHome = 1u << 1 };

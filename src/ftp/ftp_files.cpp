@@ -6,7 +6,7 @@ namespace vftp {
 
 namespace {
 constexpr uint32_t kFileMask = FileAttr::ReadOnly | FileAttr::Hidden | FileAttr::SysFile | FileAttr::Archive;  // 39
-constexpr uint32_t kDirectoryMask = FileAttr::Directory | FileAttr::Hidden;                                  // 18
+constexpr uint32_t kDirectoryMask = FileAttr::Directory | FileAttr::Hidden;                                    // 18
 }  // namespace
 
 int64_t FileSizeOf(const std::string& path) {

@@ -14,34 +14,34 @@ class TWSocket;
 
 using TFtpSrvNotifyEvent = std::function<void(TFtpServer& Sender)>;
 using TFtpSrvClientConnectEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, int AError)>;
-using TFtpSrvClientCommandEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                     std::string& Keyword, std::string& Params, std::string& Answer)>;
+using TFtpSrvClientCommandEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& Keyword,
+                                                     std::string& Params, std::string& Answer)>;
 using TFtpSrvAnswerToClientEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& Answer)>;
-using TFtpSrvAuthenticateEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                    const std::string& UserName, const std::string& Password,
-                                                    bool& Authenticated)>;
-using TFtpSrvChangeDirectoryEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                       const std::string& Directory, bool& Allowed)>;
-using TFtpSrvBuildDirectoryEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                      std::string& Directory, bool Detailed)>;
-using TModifyDirEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                           const std::string& Directory, bool Detailed)>;
-using TFtpSrvValidateXferEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                    std::string& FilePath, bool& Allowed)>;
-using TFtpSrvCalculateMd5Event = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                    std::string& FilePath, std::string& Md5Sum, bool& Allowed)>;
-using TFtpSrvGetUniqueFileNameEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                         std::string& FileName)>;
+using TFtpSrvAuthenticateEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, const std::string& UserName,
+                       const std::string& Password, bool& Authenticated)>;
+using TFtpSrvChangeDirectoryEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, const std::string& Directory, bool& Allowed)>;
+using TFtpSrvBuildDirectoryEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& Directory, bool Detailed)>;
+using TModifyDirEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, const std::string& Directory, bool Detailed)>;
+using TFtpSrvValidateXferEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed)>;
+using TFtpSrvCalculateMd5Event = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FilePath,
+                                                    std::string& Md5Sum, bool& Allowed)>;
+using TFtpSrvGetUniqueFileNameEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& FileName)>;
 using TFtpSrvGetProcessingEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, bool& DelayedSend)>;
-using TFtpSrvBuildFilePathEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                     const std::string& Directory, const std::string& FileName,
-                                                     std::string& NewFileName)>;
-using TFtpSrvDataSessionConnectedEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client,
-                                                            TWSocket& Data, int AError)>;
-using TFtpSrvDataAvailableEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data,
-                                                     uint8_t* Buf, int Len, int AError)>;
-using TFtpSrvRetrDataSentEvent = std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data,
-                                                    int AError)>;
+using TFtpSrvBuildFilePathEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, const std::string& Directory,
+                       const std::string& FileName, std::string& NewFileName)>;
+using TFtpSrvDataSessionConnectedEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, int AError)>;
+using TFtpSrvDataAvailableEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, uint8_t* Buf, int Len, int AError)>;
+using TFtpSrvRetrDataSentEvent =
+    std::function<void(TFtpServer& Sender, TFtpCtrlSocket& Client, TWSocket& Data, int AError)>;
 // Not among the original hooks: an accepted connection that had to be dropped (out of descriptors or
 // memory, or the client already gone), so the application can log it.
 using TFtpSrvAcceptErrorEvent = std::function<void(TFtpServer& Sender, int AError)>;

@@ -66,8 +66,8 @@ std::string LongLine(const SearchEntry& entry, int currentYear) {
     else
         std::snprintf(timeOrYear, sizeof timeOrYear, "%5d", when.year);
     char columns[96];
-    std::snprintf(columns, sizeof columns, "%11s %s %2.2d %5s ", std::to_string(entry.Size).c_str(), month,
-                  when.day, timeOrYear);
+    std::snprintf(columns, sizeof columns, "%11s %s %2.2d %5s ", std::to_string(entry.Size).c_str(), month, when.day,
+                  timeOrYear);
     return PermissionText(entry) + "   1 ftp      ftp  " + columns + entry.Name + "\r\n";
 }
 
@@ -83,21 +83,18 @@ std::string FactsText(const SearchEntry& entry) {
         const char* type = entry.Name == "." ? "cdir" : entry.Name == ".." ? "pdir" : "dir";
         facts = std::string("size=0;type=") + type + ";perm=fdelcmp;";
     } else {
-        facts = "size=" + std::to_string(entry.Size) + ";type=file;perm=" +
-                ((entry.Attr & FileAttr::ReadOnly) ? "rw;" : "fdrwa;");
+        facts = "size=" + std::to_string(entry.Size) +
+                ";type=file;perm=" + ((entry.Attr & FileAttr::ReadOnly) ? "rw;" : "fdrwa;");
     }
-    return facts + "create=" + FactTime(entry.CreationTimeUnix) + ";modify=" + FactTime(entry.ModifyTimeUnix) +
-           "; " + entry.Name;
+    return facts + "create=" + FactTime(entry.CreationTimeUnix) + ";modify=" + FactTime(entry.ModifyTimeUnix) + "; " +
+           entry.Name;
 }
 
 std::string ListingLine(const SearchEntry& entry, ListingKind kind, int currentYear) {
     switch (kind) {
-        case ListingKind::Names:
-            return NamesLine(entry);
-        case ListingKind::Long:
-            return (entry.Attr & FileAttr::VolumeId) ? std::string() : LongLine(entry, currentYear);
-        case ListingKind::Facts:
-            return (entry.Attr & FileAttr::VolumeId) ? std::string() : FactsText(entry) + "\r\n";
+        case ListingKind::Names: return NamesLine(entry);
+        case ListingKind::Long: return (entry.Attr & FileAttr::VolumeId) ? std::string() : LongLine(entry, currentYear);
+        case ListingKind::Facts: return (entry.Attr & FileAttr::VolumeId) ? std::string() : FactsText(entry) + "\r\n";
     }
     return {};
 }

@@ -27,7 +27,8 @@ MdtmParameter ParseMdtmParameter(std::string_view params, bool mfmt) {
         const TDateTime time = ParseTimeStamp(params.substr(0, kTimeDigits));
         pos = kTimeDigits;
         std::size_t zoneEnd = pos;
-        while (zoneEnd < params.size() && (IsDigit(params[zoneEnd]) || params[zoneEnd] == '+' || params[zoneEnd] == '-'))
+        while (zoneEnd < params.size() &&
+               (IsDigit(params[zoneEnd]) || params[zoneEnd] == '+' || params[zoneEnd] == '-'))
             ++zoneEnd;
         const std::string_view zone = params.substr(pos, zoneEnd - pos);
         pos = zoneEnd;

@@ -16,8 +16,8 @@ inline constexpr std::size_t kMdtmMaxNameLength = 999;
 struct MdtmParameter {
     enum class TimeKind { None, Valid, Invalid };
     TimeKind Kind = TimeKind::None;
-    TDateTime Time = 0;  // the time to set (Valid only), zone minutes already added
-    bool Utc = false;    // Time is UTC; otherwise local time
+    TDateTime Time = 0;    // the time to set (Valid only), zone minutes already added
+    bool Utc = false;      // Time is UTC; otherwise local time
     std::string FileName;  // at most kMdtmMaxNameLength characters
 };
 

@@ -8,9 +8,7 @@ namespace vftp {
 namespace {
 
 // The path part of a directory in drive form: everything after "X:".
-std::string PathPart(const std::string& dir) {
-    return dir.size() > 2 ? dir.substr(2) : std::string();
-}
+std::string PathPart(const std::string& dir) { return dir.size() > 2 ? dir.substr(2) : std::string(); }
 
 char FirstUpper(const std::string& text) {
     if (text.empty()) {
@@ -20,13 +18,9 @@ char FirstUpper(const std::string& text) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool SameDriveLetter(const std::string& drive, const std::string& dir) {
-    return FirstUpper(drive) == FirstUpper(dir);
-}
+bool SameDriveLetter(const std::string& drive, const std::string& dir) { return FirstUpper(drive) == FirstUpper(dir); }
 
-bool Contains(const std::string& text, const char* what) {
-    return text.find(what) != std::string::npos;
-}
+bool Contains(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 
 // One level up: cut behind the backslash before the last component
 // ("\a\b\" gives "\a\", "\a\" gives "\", "\" gives "").
@@ -113,8 +107,7 @@ std::string ResolvePathText(const std::string& dir, const std::string& fileName)
         return fileName;
     }
     if (IsUncName(dir)) {
-        return (!fileName.empty() && fileName[0] == '\\') ? DrivePart(dir) + fileName
-                                                           : dir + fileName;
+        return (!fileName.empty() && fileName[0] == '\\') ? DrivePart(dir) + fileName : dir + fileName;
     }
     const std::string dirDrive = dir.substr(0, 2);
     std::string drive;

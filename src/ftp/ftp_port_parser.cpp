@@ -34,8 +34,8 @@ std::optional<PortCommandTarget> ParsePortCommand(std::string_view params) {
         if (n > 255) return std::nullopt;
     }
     PortCommandTarget target;
-    target.Address = std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." +
-                     std::to_string(numbers[2]) + "." + std::to_string(numbers[3]);
+    target.Address = std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." + std::to_string(numbers[2]) +
+                     "." + std::to_string(numbers[3]);
     target.Port = numbers[4] * 256 + numbers[5];
     return target;
 }

@@ -210,20 +210,11 @@ void TFtpServer::HandleEngineMessage(const Message& message) {
                 else
                     Client->ClosePending = true;
                 break;
-            case ClientClosedMsg:
-                ProcessClientClosed(*Client);
-                break;
-            case AbortTransferMsg:
-                AbortTransfer(*Client);
-                break;
-            case CloseDataMsg:
-                CloseDataConnection(*Client);
-                break;
-            case StartSendMsg:
-                StartSend(*Client);
-                break;
-            default:
-                break;
+            case ClientClosedMsg: ProcessClientClosed(*Client); break;
+            case AbortTransferMsg: AbortTransfer(*Client); break;
+            case CloseDataMsg: CloseDataConnection(*Client); break;
+            case StartSendMsg: StartSend(*Client); break;
+            default: break;
         }
     } catch (const std::exception&) {
         // A deferred step that fails affects only its own session, which its own close path cleans up.

@@ -31,8 +31,8 @@ enum FtpServerMessage : uint32_t {
 
 class TFtpServer {
 public:
-    using TFtpSrvCommandProc = void (TFtpServer::*)(TFtpCtrlSocket& Client, std::string& Keyword,
-                                                    std::string& Params, std::string& Answer);
+    using TFtpSrvCommandProc = void (TFtpServer::*)(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params,
+                                                    std::string& Answer);
     struct TFtpSrvCommandTableItem {
         std::string KeyWord;
         TFtpSrvCommandProc Proc = nullptr;
@@ -155,9 +155,9 @@ private:
     std::string NextPasvPort();
     // A transfer command that did not start its transfer consumes a prepared passive connection silently.
     void GiveUpPassiveTransfer(TFtpCtrlSocket& Client, const std::string& Answer, bool upload);
-    void AbortTransfer(TFtpCtrlSocket& Client);     // AbortTransferMsg
+    void AbortTransfer(TFtpCtrlSocket& Client);        // AbortTransferMsg
     void CloseDataConnection(TFtpCtrlSocket& Client);  // CloseDataMsg
-    void StartSend(TFtpCtrlSocket& Client);         // StartSendMsg
+    void StartSend(TFtpCtrlSocket& Client);            // StartSendMsg
     // A transfer already holds the data connection (connected, or an active connect under way).
     bool DataConnectionBusy(TFtpCtrlSocket& Client) const;
     void InstallUploadHandlers(TFtpCtrlSocket& Client);

@@ -12,16 +12,11 @@ std::string ReplaceChar(std::string_view text, char from, char to) {
     return result;
 }
 
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-char UpperChar(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string ReplacePlaceholder(std::string_view pattern, std::string_view placeholder,
-                               std::string_view arg) {
+std::string ReplacePlaceholder(std::string_view pattern, std::string_view placeholder, std::string_view arg) {
     const std::size_t at = pattern.find(placeholder);
     if (at == std::string_view::npos) {
         return std::string(pattern);
@@ -36,17 +31,11 @@ std::string ReplacePlaceholder(std::string_view pattern, std::string_view placeh
 
 }  // namespace
 
-std::string SlashesToBackslashes(std::string_view text) {
-    return ReplaceChar(text, '/', '\\');
-}
+std::string SlashesToBackslashes(std::string_view text) { return ReplaceChar(text, '/', '\\'); }
 
-std::string BackslashesToSlashes(std::string_view text) {
-    return ReplaceChar(text, '\\', '/');
-}
+std::string BackslashesToSlashes(std::string_view text) { return ReplaceChar(text, '\\', '/'); }
 
-bool IsUncName(std::string_view text) {
-    return text.size() >= 2 && text[0] == '\\' && text[1] == '\\';
-}
+bool IsUncName(std::string_view text) { return text.size() >= 2 && text[0] == '\\' && text[1] == '\\'; }
 
 void StripSlashBeforeDrive(std::string& text) {
     if (text.size() >= 3 && text[2] == ':' && text[0] == '\\') {
@@ -74,8 +63,7 @@ std::string UpperAscii(std::string_view text) {
 
 bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return UpperChar(x) == UpperChar(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperChar(x) == UpperChar(y); });
 }
 
 std::int32_t ParseNumber(std::string_view text) {

@@ -30,8 +30,8 @@ std::string ZeroPadded(std::uint16_t value, int width) {
 std::string FormatTimeStamp(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
     auto pad = [](int field, int width) { return ZeroPadded(static_cast<std::uint16_t>(field), width); };
-    return pad(p.year, 4) + pad(p.month, 2) + pad(p.day, 2) + pad(p.hour, 2) + pad(p.minute, 2) +
-           pad(p.second, 2) + "." + pad(p.msec, 3);
+    return pad(p.year, 4) + pad(p.month, 2) + pad(p.day, 2) + pad(p.hour, 2) + pad(p.minute, 2) + pad(p.second, 2) +
+           "." + pad(p.msec, 3);
 }
 
 TDateTime ParseTimeStamp(std::string_view text) {
@@ -62,21 +62,13 @@ TDateTime ParseTimeStamp(std::string_view text) {
     return date + time;
 }
 
-TDateTime LocalToUtc(TDateTime local, int biasMinutes) {
-    return local + biasMinutes / kMinutesPerDay;
-}
+TDateTime LocalToUtc(TDateTime local, int biasMinutes) { return local + biasMinutes / kMinutesPerDay; }
 
-TDateTime UtcToLocal(TDateTime utc, int biasMinutes) {
-    return utc - biasMinutes / kMinutesPerDay;
-}
+TDateTime UtcToLocal(TDateTime utc, int biasMinutes) { return utc - biasMinutes / kMinutesPerDay; }
 
-TDateTime LocalToUtc(TDateTime local) {
-    return LocalToUtc(local, TimeZoneBiasMinutesAt(local));
-}
+TDateTime LocalToUtc(TDateTime local) { return LocalToUtc(local, TimeZoneBiasMinutesAt(local)); }
 
-TDateTime UtcToLocal(TDateTime utc) {
-    return UtcToLocal(utc, TimeZoneBiasMinutesAtUtc(utc));
-}
+TDateTime UtcToLocal(TDateTime utc) { return UtcToLocal(utc, TimeZoneBiasMinutesAtUtc(utc)); }
 
 std::optional<std::uint32_t> DateTimeToDos(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);

@@ -13,10 +13,19 @@
 namespace vftp {
 
 enum class TLogOption : unsigned {
-    loDestEvent, loDestFile, loDestOutDebug, loAddStamp,
-    loWsockErr, loWsockInfo, loWsockDump,
-    loSslErr, loSslInfo, loSslDump,
-    loProtSpecErr, loProtSpecInfo, loProtSpecDump
+    loDestEvent,
+    loDestFile,
+    loDestOutDebug,
+    loAddStamp,
+    loWsockErr,
+    loWsockInfo,
+    loWsockDump,
+    loSslErr,
+    loSslInfo,
+    loSslDump,
+    loProtSpecErr,
+    loProtSpecInfo,
+    loProtSpecDump
 };
 using TLogOptions = uint32_t;
 constexpr TLogOptions LogOptionBit(TLogOption o) { return 1u << static_cast<unsigned>(o); }

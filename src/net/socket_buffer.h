@@ -8,7 +8,7 @@ namespace vftp {
 
 class TBuffer {
 public:
-    explicit TBuffer(int32_t capacity);  // 0 or less gives 1514
+    explicit TBuffer(int32_t capacity);            // 0 or less gives 1514
     int32_t Write(const void* data, int32_t len);  // copies what fits, returns the count taken
     // The unread part: pointer and count (0 when nothing is unread).
     const uint8_t* Peek(int32_t& count) const;

@@ -135,9 +135,7 @@ std::string WSocketErrorDesc(int code) {
     return "Not a WinSock error";
 }
 
-std::string WSocketErrorShort(int code) {
-    return WSocketErrorDesc(code) + " (#" + std::to_string(code) + ")";
-}
+std::string WSocketErrorShort(int code) { return WSocketErrorDesc(code) + " (#" + std::to_string(code) + ")"; }
 
 int WSAGetLastError() { return g_lastError; }
 void WSASetLastError(int code) { g_lastError = code; }

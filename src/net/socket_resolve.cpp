@@ -131,7 +131,8 @@ uint16_t WSocketResolvePort(const std::string& port, const std::string& proto) {
     std::string name = Lower(port);
     for (const KnownService& s : kKnownServices)
         if (name == s.name) return s.port;
-    throw ESocketException("Winsock Resolve Port: Cannot convert port '" + port + "' - " + WSocketErrorDesc(WSANO_DATA));
+    throw ESocketException("Winsock Resolve Port: Cannot convert port '" + port + "' - " +
+                           WSocketErrorDesc(WSANO_DATA));
 }
 
 int WSocketResolveProto(const std::string& proto) {

@@ -136,8 +136,7 @@ void TCustomWSocket::SetLocalAddr(const std::string& value) {
 }
 
 int TCustomWSocket::SendFlags() const {
-    if (sendFlags_ != wsSendNormal && sendFlags_ != wsSendUrgent)
-        throw ESocketException("Invalid internal SendFlags");
+    if (sendFlags_ != wsSendNormal && sendFlags_ != wsSendUrgent) throw ESocketException("Invalid internal SendFlags");
     return sendFlags_;
 }
 
@@ -270,8 +269,9 @@ void TCustomWSocket::Abort() {
 void TCustomWSocket::Shutdown(int how) {
     if (hSocket_ == INVALID_SOCKET) return;
     if (NetLogger != nullptr && NetLogger->Wants(TLogOption::loWsockInfo))
-        NetLogger->DoDebugLog(this, TLogOption::loWsockInfo,
-                              Name + " TCustomWSocket.Shutdown " + std::to_string(how) + " " + std::to_string(hSocket_));
+        NetLogger->DoDebugLog(
+            this, TLogOption::loWsockInfo,
+            Name + " TCustomWSocket.Shutdown " + std::to_string(how) + " " + std::to_string(hSocket_));
     ::shutdown(hSocket_, how);
 }
 

@@ -27,7 +27,15 @@ using TSocket = int;
 constexpr TSocket INVALID_SOCKET = -1;
 
 enum class TSocketState : uint8_t {
-    wsInvalidState, wsOpened, wsBound, wsConnecting, wsSocksConnected, wsConnected, wsAccepting, wsListening, wsClosed
+    wsInvalidState,
+    wsOpened,
+    wsBound,
+    wsConnecting,
+    wsSocksConnected,
+    wsConnected,
+    wsAccepting,
+    wsListening,
+    wsClosed
 };
 enum TSocketSendFlags : int { wsSendNormal = 0, wsSendUrgent = 1 };
 enum class TSocketLingerOnOff : uint8_t { wsLingerOff, wsLingerOn, wsLingerNoSet };

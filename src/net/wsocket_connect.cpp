@@ -216,7 +216,7 @@ void TCustomWSocket::Connect() {
     try {
         if (!protoResolved_) {
             protocolNumber_ = WSocketResolveProto(proto_);
-            socketType_ = protocolNumber_ == IPPROTO_TCP ? SOCK_STREAM
+            socketType_ = protocolNumber_ == IPPROTO_TCP   ? SOCK_STREAM
                           : protocolNumber_ == IPPROTO_UDP ? SOCK_DGRAM
                                                            : SOCK_RAW;
             protoResolved_ = true;

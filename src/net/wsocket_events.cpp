@@ -56,9 +56,7 @@ void TCustomWSocket::UpdateWriteInterest(bool wanted) {
     UpdateInterest();
 }
 
-void TCustomWSocket::PostWriteNotification() {
-    Post(WM_SOCKET_NOTIFY, handleGeneration_, FD_WRITE);
-}
+void TCustomWSocket::PostWriteNotification() { Post(WM_SOCKET_NOTIFY, handleGeneration_, FD_WRITE); }
 
 int TCustomWSocket::PendingSocketError() {
     int err = 0;
@@ -123,13 +121,9 @@ void TCustomWSocket::HandleMessage(const Message& message) {
                 Dispatch(param & 0xFFFFu, static_cast<int>(param >> 16));
                 break;
             }
-            case WM_SOCKET_CLOSE:
-                Close();
-                break;
-            case WM_SOCKET_TEST_EXCEPTION:
-                throw ESocketException("Test exception in WSocket");
-            default:
-                break;
+            case WM_SOCKET_CLOSE: Close(); break;
+            case WM_SOCKET_TEST_EXCEPTION: throw ESocketException("Test exception in WSocket");
+            default: break;
         }
     } catch (const std::exception& e) {
         if (*alive) BackgroundException(e);

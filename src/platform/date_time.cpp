@@ -51,9 +51,7 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
     day = static_cast<int>(d);
 }
 
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 std::function<TDateTime()>& TestClock() {
     static std::function<TDateTime()> clock;
@@ -88,9 +86,7 @@ void AppendNumber(std::string& out, int value, int width) {
     out += digits;
 }
 
-char UpperLetter(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -103,8 +99,7 @@ int DaysInMonth(int year, int month) {
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month)) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
         return false;
     }
     result = static_cast<TDateTime>(DaysFromCivil(year, month, day) + kUnixEpochDay);
@@ -112,8 +107,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result) {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        msec < 0 || msec > 999) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999) {
         return false;
     }
     const std::int64_t ms = ((hour * 60LL + minute) * 60 + second) * 1000 + msec;
@@ -124,8 +118,7 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result
 bool TryEncodeDateTime(const DateTimeParts& p, TDateTime& result) {
     TDateTime date = 0;
     TDateTime time = 0;
-    if (!TryEncodeDate(p.year, p.month, p.day, date) ||
-        !TryEncodeTime(p.hour, p.minute, p.second, p.msec, time)) {
+    if (!TryEncodeDate(p.year, p.month, p.day, date) || !TryEncodeTime(p.hour, p.minute, p.second, p.msec, time)) {
         return false;
     }
     result = date + time;
@@ -140,8 +133,7 @@ TDateTime EncodeDate(int year, int month, int day) {
     return result;
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int msec) {
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
     TDateTime result = 0;
     if (!TryEncodeDateTime({year, month, day, hour, minute, second, msec}, result)) {
         throw std::invalid_argument("Invalid argument to date encode");
@@ -211,9 +203,7 @@ timespec DateTimeToTimespec(TDateTime local) {
     return ts;
 }
 
-std::time_t DateTimeToTimeT(TDateTime local) {
-    return DateTimeToTimespec(local).tv_sec;
-}
+std::time_t DateTimeToTimeT(TDateTime local) { return DateTimeToTimespec(local).tv_sec; }
 
 TDateTime UtcDateTimeFromTimeT(std::time_t t) {
     const std::int64_t secs = static_cast<std::int64_t>(t);
@@ -228,8 +218,8 @@ std::optional<std::time_t> UtcDateTimeToTimeT(TDateTime utc) {
     if (p.year == 0) {
         return std::nullopt;
     }
-    const std::int64_t secs = DaysFromCivil(p.year, p.month, p.day) * kSecondsPerDay +
-                              (p.hour * 60LL + p.minute) * 60 + p.second;
+    const std::int64_t secs =
+        DaysFromCivil(p.year, p.month, p.day) * kSecondsPerDay + (p.hour * 60LL + p.minute) * 60 + p.second;
     return static_cast<std::time_t>(secs);
 }
 
@@ -242,13 +232,9 @@ TDateTime Now() {
     return DateTimeFromTimespec(ts);
 }
 
-void SetClockForTesting(std::function<TDateTime()> clock) {
-    TestClock() = std::move(clock);
-}
+void SetClockForTesting(std::function<TDateTime()> clock) { TestClock() = std::move(clock); }
 
-int TimeZoneBiasMinutes() {
-    return TimeZoneBiasMinutesAt(Now());
-}
+int TimeZoneBiasMinutes() { return TimeZoneBiasMinutesAt(Now()); }
 
 int TimeZoneBiasMinutesAt(TDateTime local) {
     const DateTimeParts p = DecodeDateTime(local);
@@ -294,9 +280,7 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
                     AppendNumber(out, p.year, 4);
                 }
                 break;
-            case 'Z':
-                AppendNumber(out, p.msec, count <= 2 ? 0 : 3);
-                break;
+            case 'Z': AppendNumber(out, p.msec, count <= 2 ? 0 : 3); break;
             case 'D':
             case 'M':
             case 'H':
@@ -313,9 +297,7 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
                 }
                 break;
             }
-            default:
-                out.append(format.substr(i, count));
-                break;
+            default: out.append(format.substr(i, count)); break;
         }
         i += count;
     }

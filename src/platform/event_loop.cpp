@@ -20,8 +20,7 @@ constexpr uint64_t kWakeWatch = 0;
 EventLoop::EventLoop() {
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (epollFd_ < 0 || wakeFd_ < 0)
-        throw std::runtime_error("event loop: cannot create epoll or eventfd descriptor");
+    if (epollFd_ < 0 || wakeFd_ < 0) throw std::runtime_error("event loop: cannot create epoll or eventfd descriptor");
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = kWakeWatch;
@@ -45,8 +44,7 @@ EventLoop::WatchId EventLoop::Watch(int fd, uint32_t epollEvents, IoHandler hand
     epoll_event ev{};
     ev.events = epollEvents;
     ev.data.u64 = id;
-    if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0)
-        return 0;
+    if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) return 0;
     watches_.emplace(id, Watch_{fd, std::make_shared<IoHandler>(std::move(handler))});
     return id;
 }

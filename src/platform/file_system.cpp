@@ -18,54 +18,42 @@ namespace vftp {
 namespace {
 
 // Maps a local path; ENOENT for a path outside every drive.
-std::optional<std::string> Host(std::string_view localPath)
-{
+std::optional<std::string> Host(std::string_view localPath) {
     auto host = LocalToHost(localPath);
-    if (!host)
-        errno = ENOENT;
+    if (!host) errno = ENOENT;
     return host;
 }
 
-std::optional<struct stat> StatFollow(std::string_view localPath)
-{
+std::optional<struct stat> StatFollow(std::string_view localPath) {
     const auto host = Host(localPath);
     struct stat info {};
-    if (!host || ::stat(host->c_str(), &info) != 0)
-        return std::nullopt;
+    if (!host || ::stat(host->c_str(), &info) != 0) return std::nullopt;
     return info;
 }
 
-std::optional<SearchEntry> Describe(std::string_view localPath)
-{
+std::optional<SearchEntry> Describe(std::string_view localPath) {
     const auto host = Host(localPath);
-    if (!host)
-        return std::nullopt;
+    if (!host) return std::nullopt;
     return DescribeHostPath(*host, ".");
 }
 
 // Cuts a date-time to what a DOS date holds: even seconds, no milliseconds, years 1980 to 2107.
-std::optional<TDateTime> ToDosResolution(TDateTime value)
-{
+std::optional<TDateTime> ToDosResolution(TDateTime value) {
     DateTimeParts parts = DecodeDateTime(value);
-    if (parts.year < 1980 || parts.year > 2107)
-        return std::nullopt;
+    if (parts.year < 1980 || parts.year > 2107) return std::nullopt;
     parts.second &= ~1;
     parts.msec = 0;
     TDateTime result = 0;
-    if (!TryEncodeDateTime(parts, result))
-        return std::nullopt;
+    if (!TryEncodeDateTime(parts, result)) return std::nullopt;
     return result;
 }
 
-bool SetModificationTime(std::string_view localPath, std::time_t when)
-{
+bool SetModificationTime(std::string_view localPath, std::time_t when) {
     const auto host = Host(localPath);
-    if (!host)
-        return false;
+    if (!host) return false;
     // Opening for writing is the permission check: a read-only file keeps its time.
     const int fd = ::open(host->c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
     if (ok && !S_ISREG(info.st_mode)) {
@@ -82,8 +70,7 @@ bool SetModificationTime(std::string_view localPath, std::time_t when)
     return ok;
 }
 
-std::string Hex(unsigned value)
-{
+std::string Hex(unsigned value) {
     char text[16];
     std::snprintf(text, sizeof text, "%X", value);
     return text;
@@ -91,60 +78,48 @@ std::string Hex(unsigned value)
 
 }  // namespace
 
-bool PathExists(std::string_view localPath)
-{
+bool PathExists(std::string_view localPath) {
     const auto host = Host(localPath);
     struct stat info {};
     return host && ::lstat(host->c_str(), &info) == 0;
 }
 
-bool FileExists(std::string_view localPath)
-{
+bool FileExists(std::string_view localPath) {
     const auto info = StatFollow(localPath);
     return info && !S_ISDIR(info->st_mode);
 }
 
-bool IsDirectory(std::string_view localPath)
-{
+bool IsDirectory(std::string_view localPath) {
     const auto info = StatFollow(localPath);
     return info && S_ISDIR(info->st_mode);
 }
 
-std::int64_t FileSize(std::string_view localPath)
-{
+std::int64_t FileSize(std::string_view localPath) {
     const auto info = StatFollow(localPath);
-    if (!info || S_ISDIR(info->st_mode))
-        return -1;
+    if (!info || S_ISDIR(info->st_mode)) return -1;
     return static_cast<std::int64_t>(info->st_size);
 }
 
-std::optional<TDateTime> FileAge(std::string_view localPath)
-{
+std::optional<TDateTime> FileAge(std::string_view localPath) {
     const auto entry = Describe(localPath);
-    if (!entry)
-        return std::nullopt;
+    if (!entry) return std::nullopt;
     return entry->Time;
 }
 
-std::optional<TDateTime> FileAgeUtc(std::string_view localPath)
-{
+std::optional<TDateTime> FileAgeUtc(std::string_view localPath) {
     const auto entry = Describe(localPath);
-    if (!entry)
-        return std::nullopt;
+    if (!entry) return std::nullopt;
     const timespec& t = entry->ModifyTimeUnix;
     return UtcDateTimeFromTimeT(t.tv_sec) + static_cast<double>(t.tv_nsec) / 86400e9;
 }
 
-std::optional<TDateTime> FileCreationTime(std::string_view localPath)
-{
+std::optional<TDateTime> FileCreationTime(std::string_view localPath) {
     const auto entry = Describe(localPath);
-    if (!entry)
-        return std::nullopt;
+    if (!entry) return std::nullopt;
     return entry->CreationTime;
 }
 
-bool SetFileDateLocal(std::string_view localPath, TDateTime localTime)
-{
+bool SetFileDateLocal(std::string_view localPath, TDateTime localTime) {
     const auto value = ToDosResolution(localTime);
     if (!value) {
         errno = EINVAL;
@@ -158,8 +133,7 @@ bool SetFileDateLocal(std::string_view localPath, TDateTime localTime)
     return SetModificationTime(localPath, when);
 }
 
-bool SetFileDateUtc(std::string_view localPath, TDateTime utcTime)
-{
+bool SetFileDateUtc(std::string_view localPath, TDateTime utcTime) {
     const auto value = ToDosResolution(utcTime);
     const auto when = value ? UtcDateTimeToTimeT(*value) : std::nullopt;
     if (!when) {
@@ -169,16 +143,12 @@ bool SetFileDateUtc(std::string_view localPath, TDateTime utcTime)
     return SetModificationTime(localPath, *when);
 }
 
-bool RenameFile(std::string_view fromLocalPath, std::string_view toLocalPath)
-{
+bool RenameFile(std::string_view fromLocalPath, std::string_view toLocalPath) {
     const auto from = Host(fromLocalPath);
     const auto to = from ? Host(toLocalPath) : std::nullopt;
-    if (!from || !to)
-        return false;
-    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
+    if (!from || !to) return false;
+    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without the no-replace flag: check, then rename.
     struct stat info {};
     if (::lstat(to->c_str(), &info) == 0) {
@@ -188,14 +158,11 @@ bool RenameFile(std::string_view fromLocalPath, std::string_view toLocalPath)
     return ::rename(from->c_str(), to->c_str()) == 0;
 }
 
-bool DeleteFile(std::string_view localPath)
-{
+bool DeleteFile(std::string_view localPath) {
     const auto host = Host(localPath);
-    if (!host)
-        return false;
+    if (!host) return false;
     struct stat info {};
-    if (::lstat(host->c_str(), &info) != 0)
-        return false;
+    if (::lstat(host->c_str(), &info) != 0) return false;
     if (S_ISDIR(info.st_mode)) {
         errno = EISDIR;
         return false;
@@ -208,45 +175,37 @@ bool DeleteFile(std::string_view localPath)
     return ::unlink(host->c_str()) == 0;
 }
 
-bool CreateDirectory(std::string_view localPath)
-{
+bool CreateDirectory(std::string_view localPath) {
     const auto host = Host(localPath);
     return host && ::mkdir(host->c_str(), 0777) == 0;
 }
 
-bool RemoveDirectory(std::string_view localPath)
-{
+bool RemoveDirectory(std::string_view localPath) {
     const auto host = Host(localPath);
     return host && ::rmdir(host->c_str()) == 0;
 }
 
-std::optional<std::string> CreateUniqueFile(std::string_view localFolder, std::string_view prefix)
-{
+std::optional<std::string> CreateUniqueFile(std::string_view localFolder, std::string_view prefix) {
     constexpr unsigned kNames = 0xFFFF;  // 1 to FFFF
     static std::atomic<unsigned> next{static_cast<unsigned>(
         std::chrono::steady_clock::now().time_since_epoch().count() ^ static_cast<unsigned>(::getpid()))};
 
     const auto hostFolder = Host(localFolder);
-    if (!hostFolder)
-        return std::nullopt;
+    if (!hostFolder) return std::nullopt;
     std::string hostBase = *hostFolder;
-    if (hostBase.empty() || hostBase.back() != '/')
-        hostBase += '/';
+    if (hostBase.empty() || hostBase.back() != '/') hostBase += '/';
     std::string localBase(localFolder);
-    if (localBase.empty() || (localBase.back() != '\\' && localBase.back() != '/'))
-        localBase += '\\';
+    if (localBase.empty() || (localBase.back() != '\\' && localBase.back() != '/')) localBase += '\\';
 
     for (unsigned attempt = 0; attempt < kNames; ++attempt) {
         const unsigned number = next.fetch_add(1) % kNames + 1;
         const std::string name = std::string(prefix) + Hex(number);
         const std::string hostName = hostBase + name;
         struct stat info {};
-        if (::lstat(hostName.c_str(), &info) == 0)
-            continue;
+        if (::lstat(hostName.c_str(), &info) == 0) continue;
         const int fd = ::open((hostName + ".TMP").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+            if (errno == EEXIST) continue;
             return std::nullopt;
         }
         ::close(fd);

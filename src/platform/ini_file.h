@@ -17,40 +17,39 @@
 namespace vftp {
 
 class IniFile {
- public:
-  // A bare file name (no "/") lives in `homeFolder`; any other name is used as given.
-  IniFile(std::string fileName, const std::string& homeFolder);
+public:
+    // A bare file name (no "/") lives in `homeFolder`; any other name is used as given.
+    IniFile(std::string fileName, const std::string& homeFolder);
 
-  const std::string& FileName() const { return path_; }
+    const std::string& FileName() const { return path_; }
 
-  // The value of the first matching key, or `defaultValue` (without its trailing blanks) when the
-  // file, section or key is missing. "key=" reads as an empty value.
-  std::string ReadString(std::string_view section, std::string_view key,
-                         std::string_view defaultValue) const;
-  // The value as a whole decimal integer; `defaultValue` when missing, empty or not an integer.
-  int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
+    // The value of the first matching key, or `defaultValue` (without its trailing blanks) when the
+    // file, section or key is missing. "key=" reads as an empty value.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    // The value as a whole decimal integer; `defaultValue` when missing, empty or not an integer.
+    int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
 
-  // Creates file, section and key as needed; an existing key keeps its place and spelling.
-  // False when the file cannot be written, or when a name or value holds a line break or NUL
-  // (or the key an "=", the section a "]"), which could not be read back as written.
-  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
-  bool WriteInteger(std::string_view section, std::string_view key, int value);
+    // Creates file, section and key as needed; an existing key keeps its place and spelling.
+    // False when the file cannot be written, or when a name or value holds a line break or NUL
+    // (or the key an "=", the section a "]"), which could not be read back as written.
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInteger(std::string_view section, std::string_view key, int value);
 
-  // Removes the section header and every line up to the next section. True when the section is
-  // gone afterwards (also when it never existed).
-  bool EraseSection(std::string_view section);
-  // Removes the first matching key line of the section.
-  bool DeleteKey(std::string_view section, std::string_view key);
+    // Removes the section header and every line up to the next section. True when the section is
+    // gone afterwards (also when it never existed).
+    bool EraseSection(std::string_view section);
+    // Removes the first matching key line of the section.
+    bool DeleteKey(std::string_view section, std::string_view key);
 
-  bool SectionExists(std::string_view section) const;
-  bool ValueExists(std::string_view section, std::string_view key) const;
-  // Key names of the section, in file order (a repeated key is listed once, as first spelt).
-  std::vector<std::string> ReadSection(std::string_view section) const;
-  // Keys with their values as ReadString gives them, in file order.
-  std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    // Key names of the section, in file order (a repeated key is listed once, as first spelt).
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    // Keys with their values as ReadString gives them, in file order.
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 }  // namespace vftp

@@ -215,8 +215,10 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (off < bytes.size() && std::chrono::steady_clock::now() < deadline) {
             ssize_t n = send(data.Fd(), bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-            if (n > 0) off += static_cast<size_t>(n);
-            else if (n < 0 && errno != EAGAIN) return false;
+            if (n > 0)
+                off += static_cast<size_t>(n);
+            else if (n < 0 && errno != EAGAIN)
+                return false;
             loop.ProcessEvents(1);
         }
         return off == bytes.size();

@@ -318,8 +318,10 @@ TEST_F(DataConnections, FailedActiveUploadEndsWith426) {
     const int p = ClosedPort();
     EXPECT_EQ(Command(*c, PortCommandFor(p)), "200 Port command successful.\r\n");
     EXPECT_EQ(Command(*c, "STOR u"), "150 Opening data connection for u.\r\n");
-    EXPECT_EQ(ReadLine(*c), "426 Connection closed; Client data socket connection Error - Connection refused (#10061) - "
-                            "127.0.0.1:" + std::to_string(p) + ".\r\n");
+    EXPECT_EQ(ReadLine(*c),
+              "426 Connection closed; Client data socket connection Error - Connection refused (#10061) - "
+              "127.0.0.1:" +
+                  std::to_string(p) + ".\r\n");
     EXPECT_EQ(NextLineIfAny(*c), "");
     EXPECT_FALSE(folder.Read("u").has_value());
     EXPECT_EQ(Command(*c, "NOOP"), "200 Ok. Parameter was ''.\r\n");
@@ -336,8 +338,10 @@ TEST_F(DataConnections, FailedActiveRetrIsAnsweredAfterIts150) {
     const int p = ClosedPort();
     EXPECT_EQ(Command(*c, PortCommandFor(p)), "200 Port command successful.\r\n");
     EXPECT_EQ(Command(*c, "RETR f"), "150 Opening data connection for f.\r\n");
-    EXPECT_EQ(ReadLine(*c), "501 Cannot RETR. Client data socket connection Error - Connection refused (#10061) - "
-                            "127.0.0.1:" + std::to_string(p) + "\r\n");
+    EXPECT_EQ(ReadLine(*c),
+              "501 Cannot RETR. Client data socket connection Error - Connection refused (#10061) - "
+              "127.0.0.1:" +
+                  std::to_string(p) + "\r\n");
     EXPECT_EQ(NextLineIfAny(*c), "");
     EXPECT_EQ(Command(*c, "NOOP"), "200 Ok. Parameter was ''.\r\n");
     EXPECT_FALSE(Session().StreamOwned);

@@ -58,8 +58,13 @@ TEST_F(Dispatch, SeveralLinesInOneSegmentAnswerInOrder) {
 
 TEST_F(Dispatch, TelnetEscapes) {
     auto c = ConnectGreeted();
-    std::string line = "NOOP a\xff\xff" "b\xff\xf4" "c\xff";
-    EXPECT_EQ(Command(*c, line), "200 Ok. Parameter was 'a\xff" "bc'.\r\n");
+    std::string line =
+        "NOOP a\xff\xff"
+        "b\xff\xf4"
+        "c\xff";
+    EXPECT_EQ(Command(*c, line),
+              "200 Ok. Parameter was 'a\xff"
+              "bc'.\r\n");
 }
 
 TEST_F(Dispatch, LineLimit) {

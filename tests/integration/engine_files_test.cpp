@@ -64,8 +64,8 @@ protected:
 
 TEST_F(FileCommands, EveryCommandNeedsLogin) {
     auto other = ConnectGreeted();
-    for (const char* cmd : {"DELE a", "RNFR a", "RNTO b", "MKD d", "XMKD d", "RMD d", "XRMD d", "SIZE a",
-                            "MDTM a", "MFMT 20200101000000 a", "MD5 a"}) {
+    for (const char* cmd : {"DELE a", "RNFR a", "RNTO b", "MKD d", "XMKD d", "RMD d", "XRMD d", "SIZE a", "MDTM a",
+                            "MFMT 20200101000000 a", "MD5 a"}) {
         SCOPED_TRACE(cmd);
         EXPECT_EQ(Command(*other, cmd), "530 Please login with USER and PASS.\r\n");
         EXPECT_EQ(server->Clients(1)->CurrentCommand, 0);
@@ -163,8 +163,7 @@ TEST_F(FileCommands, RenameHooks) {
     EXPECT_EQ(Cmd("RNTO b.txt"), "500 Cannot RNTO.\r\n");
     EXPECT_TRUE(fs::exists(Host("a.txt")));
     allowTo = true;
-    EXPECT_EQ(Cmd("RNTO b.txt"),
-              "250 File '" + Local("a.txt") + "' renamed to '" + Local("b.txt.renamed") + "'.\r\n");
+    EXPECT_EQ(Cmd("RNTO b.txt"), "250 File '" + Local("a.txt") + "' renamed to '" + Local("b.txt.renamed") + "'.\r\n");
     EXPECT_TRUE(fs::exists(Host("b.txt.renamed")));
 }
 
@@ -284,8 +283,7 @@ TEST_F(FileCommands, Md5) {
     const int descriptors = OpenDescriptors();
     EXPECT_EQ(Cmd("MD5 empty.bin"), "251 \"empty.bin\" D41D8CD98F00B204E9800998ECF8427E\r\n");
     EXPECT_EQ(Session().CurrentCommand, ftpcMD5);
-    EXPECT_EQ(Cmd("MD5 " + Local("abc.txt")),
-              "251 \"" + Local("abc.txt") + "\" 900150983CD24FB0D6963F7D28E17F72\r\n");
+    EXPECT_EQ(Cmd("MD5 " + Local("abc.txt")), "251 \"" + Local("abc.txt") + "\" 900150983CD24FB0D6963F7D28E17F72\r\n");
     EXPECT_EQ(Cmd("MD5 nope"), "550 'nope': no such file.\r\n");
     EXPECT_EQ(Cmd("MD5 dir"), "550 'dir': no such file.\r\n");
     EXPECT_EQ(Cmd("MD5"), "550 '': no such file.\r\n");
@@ -293,8 +291,10 @@ TEST_F(FileCommands, Md5) {
 
     // The application may supply the sum, or refuse.
     server->OnCalculateMd5 = [](TFtpServer&, TFtpCtrlSocket&, std::string& path, std::string& sum, bool& allowed) {
-        if (path.find("refused") != std::string::npos) allowed = false;
-        else sum = "abcdef0123";
+        if (path.find("refused") != std::string::npos)
+            allowed = false;
+        else
+            sum = "abcdef0123";
     };
     EXPECT_EQ(Cmd("MD5 virtual.txt"), "251 \"virtual.txt\" ABCDEF0123\r\n");
     EXPECT_EQ(Cmd("MD5 refused.txt"), "500 Cannot RETR.\r\n");

@@ -56,9 +56,12 @@ public:
         size_t off = 0;
         for (int tries = 0; off < bytes.size() && tries < 10000; ++tries) {
             ssize_t n = send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-            if (n > 0) off += static_cast<size_t>(n);
-            else if (n < 0 && errno != EAGAIN) return false;
-            else if (pump_) pump_();
+            if (n > 0)
+                off += static_cast<size_t>(n);
+            else if (n < 0 && errno != EAGAIN)
+                return false;
+            else if (pump_)
+                pump_();
         }
         return off == bytes.size();
     }

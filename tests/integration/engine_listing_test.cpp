@@ -239,9 +239,8 @@ TEST_F(Listings, HooksRunInOrderAndAppendToTheRealEntries) {
     // MLSD is not extended by the application's virtual entries.
     const Result mlsd = List("MLSD a.txt");
     EXPECT_EQ(mlsd.data.substr(mlsd.data.size() - 18), "; a.txt\r\nALTERED\r\n");
-    EXPECT_EQ(events, (std::vector<std::string>{"build a.txt", "modify a.txt", "alter a.txt",
-                                                "build sub\\ detailed", "modify sub\\ detailed",
-                                                "alter sub\\ detailed", "build a.txt detailed",
+    EXPECT_EQ(events, (std::vector<std::string>{"build a.txt", "modify a.txt", "alter a.txt", "build sub\\ detailed",
+                                                "modify sub\\ detailed", "alter sub\\ detailed", "build a.txt detailed",
                                                 "alter a.txt detailed"}));
 }
 

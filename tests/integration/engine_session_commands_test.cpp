@@ -144,7 +144,8 @@ TEST_F(SessionCommands, CdupHomeOptionKeepsTheUserBelowHome) {
     auto c = ConnectGreeted();
     Login(*c);
     EXPECT_EQ(Command(*c, "CDUP"), "501 CWD failed. No permission\r\n");
-    EXPECT_EQ(Command(*c, "CWD /C:/VIRTUAL/PUB/x"), "250 CWD command successful. \"C:/VIRTUAL/PUB/x/\" is current directory.\r\n");
+    EXPECT_EQ(Command(*c, "CWD /C:/VIRTUAL/PUB/x"),
+              "250 CWD command successful. \"C:/VIRTUAL/PUB/x/\" is current directory.\r\n");
 }
 
 TEST_F(SessionCommands, SessionCommandTexts) {

@@ -174,18 +174,16 @@ TEST_F(Transfers, EmptyUploadsLeaveTheirFile) {
 
     // The resume check applies to an empty upload too.
     Command(*c, "REST 100");
-    EXPECT_EQ(Upload("STOR none", "").final,
-              "426 Connection closed; Unable to set resume position in local file.\r\n");
+    EXPECT_EQ(Upload("STOR none", "").final, "426 Connection closed; Unable to set resume position in local file.\r\n");
 }
 
 TEST_F(Transfers, BadPathsEndWithTheFailureReply) {
-    EXPECT_EQ(Download("RETR missing").final,
-              "501 Cannot RETR. File not found: \"" + Local("missing") + "\"\r\n");
+    EXPECT_EQ(Download("RETR missing").final, "501 Cannot RETR. File not found: \"" + Local("missing") + "\"\r\n");
     std::filesystem::create_directory(folder.HostPath("dir"));
     EXPECT_EQ(Download("RETR dir").final, "501 Cannot RETR. File not found: \"" + Local("dir") + "\"\r\n");
 
-    EXPECT_EQ(Upload("STOR nodir/x", "data").final, "426 Connection closed; Cannot create file \"" +
-                                                        Local("nodir\\x") + "\". No such file or directory.\r\n");
+    EXPECT_EQ(Upload("STOR nodir/x", "data").final, "426 Connection closed; Cannot create file \"" + Local("nodir\\x") +
+                                                        "\". No such file or directory.\r\n");
     Outcome o = Upload("STOR dir", "data");
     EXPECT_EQ(o.final.rfind("426 Connection closed; Cannot create file \"" + Local("dir") + "\".", 0), 0u) << o.final;
     EXPECT_TRUE(std::filesystem::is_directory(folder.HostPath("dir")));
@@ -254,8 +252,8 @@ TEST_F(Transfers, HooksFireInTheirOrder) {
                                               "RetrConnected", "RetrDataSent", "reply 226", "RetrClosed"}));
     calls.clear();
     Upload("STOR g", "bytes");
-    EXPECT_EQ(calls, (std::vector<std::string>{"BuildFilePath", "ValidatePut", "reply 150", "StorConnected",
-                                               "StorData", "StorClosed", "reply 226"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"BuildFilePath", "ValidatePut", "reply 150", "StorConnected", "StorData",
+                                               "StorClosed", "reply 226"}));
 }
 
 TEST_F(Transfers, DelayedStartAndApplicationStreams) {

@@ -77,18 +77,16 @@ TEST_F(LifecycleTest, StartBlockInBothLanguages) {
     const std::vector<Case> cases = {
         {'E',
          {"The Vostral FTP-Server v8.4.1f(e)", "*****", "Home folder: %HOME%", "Listening on port %PORT%", "*****",
-          "[IEP active]", "IP detected: 192.168.1.5 [LAN]", "IP detected: 10.0.0.7 [INTERNET]",
-          "Selected IP: 10.0.0.7", "Anonymous login enabled", "Logfile enabled", "Idletime enabled (7min.)",
-          "Show multidirectorys enabled ", "Virtual textfile enabled",
-          "The following filetypes are not allowed: *.mp3;*.exe;",
+          "[IEP active]", "IP detected: 192.168.1.5 [LAN]", "IP detected: 10.0.0.7 [INTERNET]", "Selected IP: 10.0.0.7",
+          "Anonymous login enabled", "Logfile enabled", "Idletime enabled (7min.)", "Show multidirectorys enabled ",
+          "Virtual textfile enabled", "The following filetypes are not allowed: *.mp3;*.exe;",
           "08.12.2026/10:11:12 ! The Vostral FTP Server started"}},
         {'G',
          {"The Vostral FTP-Server v8.4.1f(g)", "Basisordner: %HOME%", "Lauscht auf Port %PORT%", "[IEP aktiv]",
           "Verfügbare IP dieses Rechners: 192.168.1.5 [Lokales Netzwerk]",
-          "Verfügbare IP dieses Rechners: 10.0.0.7 [INTERNET]", "Derzeitige IP: 10.0.0.7",
-          "Anonymous Login aktiviert", "Logdatei aktiviert", "Idletime aktiviert (7min.)",
-          "Multidirectorys werden angezeigt", "Virtuelle Textdatei aktiviert",
-          "Die folgenden Dateitypen sind nicht erlaubt: *.mp3;*.exe;",
+          "Verfügbare IP dieses Rechners: 10.0.0.7 [INTERNET]", "Derzeitige IP: 10.0.0.7", "Anonymous Login aktiviert",
+          "Logdatei aktiviert", "Idletime aktiviert (7min.)", "Multidirectorys werden angezeigt",
+          "Virtuelle Textdatei aktiviert", "Die folgenden Dateitypen sind nicht erlaubt: *.mp3;*.exe;",
           "08.12.2026/10:11:12 ! The Vostral FTP Server gestartet"}},
     };
     addresses = {"192.168.1.5", "10.0.0.7"};
@@ -123,9 +121,9 @@ TEST_F(LifecycleTest, StartBlockInBothLanguages) {
 TEST_F(LifecycleTest, SwitchesOffAndEmptyForbiddenList) {
     app->LanguageLetter = 'E';
     app->StartServer();
-    for (const char* line : {"Anonymous login disabled", "Logfile disabled", "Idletime disabled",
-                             "Show multidirectorys disabled", "Virtual textfile disabled",
-                             "The following filetypes are not allowed: "})
+    for (const char* line :
+         {"Anonymous login disabled", "Logfile disabled", "Idletime disabled", "Show multidirectorys disabled",
+          "Virtual textfile disabled", "The following filetypes are not allowed: "})
         EXPECT_TRUE(Logged(line)) << line;
 }
 
@@ -167,7 +165,9 @@ TEST_F(LifecycleTest, SelectedAddressAndOverrideFile) {
 }
 
 TEST_F(LifecycleTest, AddressListFailureStillWritesTheBlock) {
-    app->LocalAddresses = []() -> std::vector<std::string> { throw std::runtime_error("Winsock Get Host Name failed"); };
+    app->LocalAddresses = []() -> std::vector<std::string> {
+        throw std::runtime_error("Winsock Get Host Name failed");
+    };
     app->LanguageLetter = 'E';
     app->StartServer();
     EXPECT_TRUE(app->FtpServer1().IsListening());
@@ -194,9 +194,9 @@ TEST_F(LifecycleTest, ListenFailureIsLoggedAndStaysRed) {
         EXPECT_FALSE(app->FtpServer1().IsListening());
         EXPECT_EQ(frontEnd.statuses.back(), false);
         ASSERT_FALSE(LogLines().empty());
-        const std::string head = letter == 'E' ? "08.12.2026/10:11:12 ! The server cannot listen on port " + port + ": "
-                                                : "08.12.2026/10:11:12 ! Der Server kann nicht auf Port " + port +
-                                                      " lauschen: ";
+        const std::string head = letter == 'E'
+                                     ? "08.12.2026/10:11:12 ! The server cannot listen on port " + port + ": "
+                                     : "08.12.2026/10:11:12 ! Der Server kann nicht auf Port " + port + " lauschen: ";
         EXPECT_EQ(LogLines().back().rfind(head, 0), 0u) << LogLines().back();
         EXPECT_FALSE(Logged("08.12.2026/10:11:12 ! The Vostral FTP Server started"));
     }

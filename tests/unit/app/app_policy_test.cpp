@@ -105,7 +105,8 @@ TEST_F(PolicyTest, RemoveSizeTimeAndDigestAreConfinedThroughTheEngineHooks) {
     app->LanguageLetter = 'E';
     app->InfoMemo.Clear();
     EXPECT_FALSE(Validate(Rmd, "C:\\etc\\"));
-    EXPECT_EQ(LogLines(), std::vector<std::string>{std::string(kPrefix) + "  tried to remove C:\\etc\\ but has no permission"});
+    EXPECT_EQ(LogLines(),
+              std::vector<std::string>{std::string(kPrefix) + "  tried to remove C:\\etc\\ but has no permission"});
 }
 
 TEST_F(PolicyTest, DecisionLinesInBothLanguages) {
@@ -118,7 +119,8 @@ TEST_F(PolicyTest, DecisionLinesInBothLanguages) {
     const std::string p = "C:\\ftp\\f.txt";
     const Case cases[] = {
         {Get, "r", " loaded " + p + " from Server", " lädt " + p + " vom Server"},
-        {Get, "w", "  tried to load " + p + " but has no permission", "  versuchte " + p + " zu laden, hatte aber kein Recht"},
+        {Get, "w", "  tried to load " + p + " but has no permission",
+         "  versuchte " + p + " zu laden, hatte aber kein Recht"},
         {Put, "w", " wrote " + p + " on Server", " schrieb " + p + " auf Server"},
         {Put, "r", "  tried to write " + p + " but has no permission",
          "  versuchte " + p + " zu schreiben, hatte aber kein Recht"},
@@ -147,22 +149,23 @@ TEST_F(PolicyTest, ForbiddenTypesCompareTheExtensionExactly) {
     Bob().Rights = "w";
     app->Options.ListBox1 = {".mp3", ".exe"};
     const std::pair<const char*, bool> cases[] = {
-        {"C:\\ftp\\setup.exe", false},     {"C:\\ftp\\setup.EXE", true}, {"C:\\ftp\\setup.exe.bak", true},
-        {"C:\\ftp\\song.mp3", false},      {"C:\\ftp\\exe", true},       {"C:\\ftp\\dir.exe\\readme", true},
+        {"C:\\ftp\\setup.exe", false}, {"C:\\ftp\\setup.EXE", true}, {"C:\\ftp\\setup.exe.bak", true},
+        {"C:\\ftp\\song.mp3", false},  {"C:\\ftp\\exe", true},       {"C:\\ftp\\dir.exe\\readme", true},
     };
     for (const auto& [path, allowed] : cases) {
         app->InfoMemo.Clear();
         EXPECT_EQ(Validate(Put, path), allowed) << path;
-        const std::string line = allowed ? std::string(kPrefix) + " wrote " + path + " on Server"
-                                         : std::string(kPrefix) + "  tried to write " + path +
-                                               " but the filetype is forbidden ";
+        const std::string line =
+            allowed ? std::string(kPrefix) + " wrote " + path + " on Server"
+                    : std::string(kPrefix) + "  tried to write " + path + " but the filetype is forbidden ";
         EXPECT_EQ(LogLines(), std::vector<std::string>{line});
     }
     app->LanguageLetter = 'G';
     app->InfoMemo.Clear();
     Validate(Put, "C:\\ftp\\a.exe");
-    EXPECT_EQ(LogLines(), std::vector<std::string>{std::string(kPrefix) +
-                                                   "  versuchte C:\\ftp\\a.exe zu schreiben, aber der Dateityp ist nicht erlaubt"});
+    EXPECT_EQ(LogLines(),
+              std::vector<std::string>{std::string(kPrefix) +
+                                       "  versuchte C:\\ftp\\a.exe zu schreiben, aber der Dateityp ist nicht erlaubt"});
 }
 
 TEST_F(PolicyTest, RatioTestRefusesAfterTheAllowedLine) {
@@ -173,15 +176,11 @@ TEST_F(PolicyTest, RatioTestRefusesAfterTheAllowedLine) {
         int ratioLines;
     };
     const Case cases[] = {
-        {"1/1", true, false, 1, 1, 0},
-        {"2/1", true, false, 1, 1, 1},
-        {"2/1", false, true, 1, 1, 1},
-        {"2/1", true, true, 1, 1, 2},
-        {"2/1", false, false, 1, 1, 0},
-        {"2/1", true, true, 5, 2, 0},  // uploaded enough
-        {"abc", true, true, 1, 1, 0},  // not a ratio: 1.0
-        {"0/5", true, true, 1, 1, 0},
-        {"1/3", true, true, 1, 3, 0},
+        {"1/1", true, false, 1, 1, 0},  {"2/1", true, false, 1, 1, 1},
+        {"2/1", false, true, 1, 1, 1},  {"2/1", true, true, 1, 1, 2},
+        {"2/1", false, false, 1, 1, 0}, {"2/1", true, true, 5, 2, 0},  // uploaded enough
+        {"abc", true, true, 1, 1, 0},                                  // not a ratio: 1.0
+        {"0/5", true, true, 1, 1, 0},   {"1/3", true, true, 1, 3, 0},
         {"2/1", true, true, 0, 0, 0},  // the anonymous session's counters: no quotient, no refusal
     };
     const std::string path = "C:\\ftp\\f.txt";
@@ -205,7 +204,8 @@ TEST_F(PolicyTest, RatioTestRefusesAfterTheAllowedLine) {
     client->BytesIn = client->BytesOut = 1;
     app->InfoMemo.Clear();
     Validate(Get, path.c_str());
-    EXPECT_EQ(LogLines().back(), std::string(kPrefix) + "  versuchte " + path + " zu laden, aber sein Ratio war zu klein.");
+    EXPECT_EQ(LogLines().back(),
+              std::string(kPrefix) + "  versuchte " + path + " zu laden, aber sein Ratio war zu klein.");
 }
 
 TEST_F(PolicyTest, LongPathsAreCutBeforeTheChecks) {
@@ -236,10 +236,10 @@ TEST_F(PolicyTest, DataConnectionErrorLines) {
     }
     app->LanguageLetter = 'G';  // these lines have no German form
     app->FtpServer1RetrDataSent(e, *client, data, -1);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"! 10.0.0.1 Data session failed to open. Error #10054",
-                                                    "! 10.0.0.1 Data session closed. Error #10054",
-                                                    "! 10.0.0.1 Data sent. Error #10054",
-                                                    "! 10.0.0.1 Data sent. Error #65535"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"! 10.0.0.1 Data session failed to open. Error #10054",
+                                        "! 10.0.0.1 Data session closed. Error #10054",
+                                        "! 10.0.0.1 Data sent. Error #10054", "! 10.0.0.1 Data sent. Error #65535"}));
 }
 
 TEST_F(PolicyTest, CompletedTransfersAdvanceTheCountersUpToTheLimit) {

@@ -76,13 +76,13 @@ TEST_F(VfsTest, PermissionRuleTestsRootsExactlyAndRefusesAdjacentDots) {
         {"bob", "C:\\Ftp\\", false, 0},
         {"bob", "C:\\ftp\\..\\windows\\x", false, 1},
         {"bob", "C:\\ftp\\a...b", false, 2},
-        {"bob", "C:\\ftp", false, 0},               // shorter than the root
-        {"bob", "C:\\windows\\..\\x", false, 0},    // outside: no dot lines
-        {"BOB", "C:\\ftp\\a", false, 0},            // user names are exact
+        {"bob", "C:\\ftp", false, 0},             // shorter than the root
+        {"bob", "C:\\windows\\..\\x", false, 0},  // outside: no dot lines
+        {"BOB", "C:\\ftp\\a", false, 0},          // user names are exact
         {"nobody", "C:\\ftp\\a", false, 0},
         {"eve", "D:\\music\\x.mp3", true, 0},
-        {"eve", "D:\\musicbox\\x", true, 0},        // a plain prefix: no separator required
-        {"eve", "   \\x", false, 0},                // a blank root matches nothing
+        {"eve", "D:\\musicbox\\x", true, 0},  // a plain prefix: no separator required
+        {"eve", "   \\x", false, 0},          // a blank root matches nothing
         {"eve", "", false, 0},
     };
     for (const auto& c : cases) {
@@ -198,8 +198,9 @@ TEST_F(VfsTest, ListingOutsideTheRootsListsTheFirstRoot) {
     app->InfoMemo.Clear();
     auto stranger = Session(kPeer, "ghost");
     EXPECT_EQ(Rewrite(*stranger, "LIST", "C:/ftp/"), "");
-    EXPECT_EQ(LogLines(), std::vector<std::string>{
-                              "User 10.0.0.1 versuchte ein LIST auf einen nicht freigegebenen Ordner. Pfad angepasst!"});
+    EXPECT_EQ(LogLines(),
+              std::vector<std::string>{
+                  "User 10.0.0.1 versuchte ein LIST auf einen nicht freigegebenen Ordner. Pfad angepasst!"});
 }
 
 TEST_F(VfsTest, OverlongParameterIsCutAndLogged) {
@@ -255,7 +256,8 @@ TEST_F(ChangeDirectoryTest, LogsEnteredNoPermissionOrMissing) {
     const Case cases[] = {
         {root, true, " entered " + root},
         {root + "sub\\", true, " entered " + root + "sub\\"},
-        {folders.Local() + "outside\\", false, " tried to enter " + folders.Local() + "outside\\ but has no permission"},
+        {folders.Local() + "outside\\", false,
+         " tried to enter " + folders.Local() + "outside\\ but has no permission"},
         {folders.Local() + "Pub\\", false, " tried to enter " + folders.Local() + "Pub\\ but has no permission"},
         {root + "gone\\", false, " tried to enter " + root + "gone\\ but this dir does not exist!"},
     };
@@ -269,9 +271,9 @@ TEST_F(ChangeDirectoryTest, LogsEnteredNoPermissionOrMissing) {
     app->InfoMemo.Clear();
     const std::string dotted = root + "sub\\..\\";
     EXPECT_FALSE(ChangeTo(*client, dotted));
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                              "User 10.0.0.1 tried to enter " + dotted + " but no .. allowed in path",
-                              prefix + " tried to enter " + dotted + " but has no permission"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"User 10.0.0.1 tried to enter " + dotted + " but no .. allowed in path",
+                                        prefix + " tried to enter " + dotted + " but has no permission"}));
 }
 
 TEST_F(ChangeDirectoryTest, GermanLinesAndUnknownUser) {

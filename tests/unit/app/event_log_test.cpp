@@ -120,11 +120,8 @@ TEST_F(EventLogTest, FileNameTurnsTheDateSeparatorsIntoDashes) {
         const char* format;
         const char* name;
     } cases[] = {
-        {"dd.mm.yyyy", "08-12-2026Log.TXT"},
-        {"m/d/yyyy", "12-8-2026Log.TXT"},
-        {"d. m. yyyy", "8--12--2026Log.TXT"},
-        {"yyyy\\mm\\dd", "2026-12-08Log.TXT"},
-        {"dd:mm,yy;", "08-12-26-Log.TXT"},
+        {"dd.mm.yyyy", "08-12-2026Log.TXT"},   {"m/d/yyyy", "12-8-2026Log.TXT"},  {"d. m. yyyy", "8--12--2026Log.TXT"},
+        {"yyyy\\mm\\dd", "2026-12-08Log.TXT"}, {"dd:mm,yy;", "08-12-26-Log.TXT"},
     };
     for (const auto& c : cases) {
         formats.ShortDate = c.format;

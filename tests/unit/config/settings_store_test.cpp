@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -129,9 +129,9 @@ TEST_F(SettingsStoreTest, BooleansReadIgnoringCaseAndOtherTextLeavesTheValue) {
         const char* text;
         bool fromFalse, fromTrue;
     } cases[] = {
-        {"True", true, true},   {"true", true, true},    {"TRUE", true, true},   {"False", false, false},
-        {"fAlSe", false, false}, {"junk", false, true},  {"1", false, true},     {"", false, true},
-        {"\"True\"", true, true},
+        {"True", true, true},    {"true", true, true},    {"TRUE", true, true},
+        {"False", false, false}, {"fAlSe", false, false}, {"junk", false, true},
+        {"1", false, true},      {"", false, true},       {"\"True\"", true, true},
     };
     for (const auto& c : cases) {
         Put(std::string("[Optionen]\ncb1_Checked=") + c.text + "\n");
@@ -150,9 +150,9 @@ TEST_F(SettingsStoreTest, TextsAreTrimmedWhenReadAndMissingKeysKeepTheTrimmedVal
     TOptions options;
     options.Edit1 = "  3 ";
     Store().LoadOptionsDialog(options);
-    EXPECT_EQ(options.Edit1, "3");   // no key: its own value, trimmed
-    EXPECT_EQ(options.Edit2, "7");   // names ignore case
-    EXPECT_EQ(options.Edit3, "");    // present but empty
+    EXPECT_EQ(options.Edit1, "3");  // no key: its own value, trimmed
+    EXPECT_EQ(options.Edit2, "7");  // names ignore case
+    EXPECT_EQ(options.Edit3, "");   // present but empty
 }
 
 TEST_F(SettingsStoreTest, EmptiedListsEraseTheirSectionsAndComeBackWithTheDesignContent) {
@@ -179,14 +179,14 @@ TEST_F(SettingsStoreTest, TextListCountDecidesWhatIsLoaded) {
         const char* section;
         std::vector<std::string> expected;
     } cases[] = {
-        {"", kDesignMemo},                                          // no section
-        {"Item0=x\n", kDesignMemo},                                 // no Count
-        {"Count=abc\nItem0=x\n", kDesignMemo},                      // Count no integer
+        {"", kDesignMemo},                      // no section
+        {"Item0=x\n", kDesignMemo},             // no Count
+        {"Count=abc\nItem0=x\n", kDesignMemo},  // Count no integer
         {"Count=0\nItem0=x\n", kDesignMemo},
         {"Count=-2\nItem0=x\n", kDesignMemo},
-        {"Count=3\nItem0=a\nItem2=c\n", {"a", "", "c"}},            // a missing item is an empty line
-        {"count=2\nitem1=b\nItem0=a\nItem5=z\n", {"a", "b"}},       // only Count items, in index order
-        {"Count=2000000000\nItem0=a\n", {"a", ""}},                 // a damaged count stays bounded
+        {"Count=3\nItem0=a\nItem2=c\n", {"a", "", "c"}},       // a missing item is an empty line
+        {"count=2\nitem1=b\nItem0=a\nItem5=z\n", {"a", "b"}},  // only Count items, in index order
+        {"Count=2000000000\nItem0=a\n", {"a", ""}},            // a damaged count stays bounded
     };
     for (const auto& c : cases) {
         Put(std::string("[Optionen.Memo1_Lines]\n") + c.section);
@@ -352,8 +352,7 @@ TEST_F(SettingsStoreTest, WindowAndDataLiveInTheExecutablesFile) {
     ASSERT_TRUE(store.WriteWindow({10, 20, 400, 300, 1}));
     ASSERT_TRUE(store.WritePort("2121"));
     ASSERT_TRUE(store.SaveOptionsDialog(TOptions{}));
-    EXPECT_EQ(Get("a.ini"),
-              "[Window]\nTop=10\nLeft=20\nWidth=400\nHeight=300\nRunMinimized=1\n\n[Data]\nPort=2121\n");
+    EXPECT_EQ(Get("a.ini"), "[Window]\nTop=10\nLeft=20\nWidth=400\nHeight=300\nRunMinimized=1\n\n[Data]\nPort=2121\n");
     EXPECT_TRUE(Has("[Optionen]"));  // the stored control values stay in vftp.ini
 
     const TWindowSettings read = store.ReadWindow(defaults);

@@ -140,16 +140,11 @@ TEST(ListingPatternChoice, Table) {
         std::uint32_t mask;
     };
     const Case cases[] = {
-        {"", "C:\\ftp\\pub\\*.*", kListingAttrMask},
-        {"-la", "C:\\ftp\\pub\\*.*", kListingAllAttrMask},
-        {"-AL", "C:\\ftp\\pub\\*.*", kListingAllAttrMask},
-        {"-aL", "C:\\ftp\\pub\\*.*", kListingAllAttrMask},
-        {"-l", "C:\\ftp\\pub\\-l", kListingAttrMask},
-        {"-la sub", "C:\\ftp\\pub\\-la sub", kListingAttrMask},
-        {"*.txt", "C:\\ftp\\pub\\*.txt", kListingAttrMask},
-        {"sub\\", "C:\\ftp\\pub\\sub\\*.*", kListingAttrMask},
-        {"sub", "C:\\ftp\\pub\\sub", kListingAttrMask},
-        {"D:\\", "D:\\*.*", kListingAttrMask},
+        {"", "C:\\ftp\\pub\\*.*", kListingAttrMask},        {"-la", "C:\\ftp\\pub\\*.*", kListingAllAttrMask},
+        {"-AL", "C:\\ftp\\pub\\*.*", kListingAllAttrMask},  {"-aL", "C:\\ftp\\pub\\*.*", kListingAllAttrMask},
+        {"-l", "C:\\ftp\\pub\\-l", kListingAttrMask},       {"-la sub", "C:\\ftp\\pub\\-la sub", kListingAttrMask},
+        {"*.txt", "C:\\ftp\\pub\\*.txt", kListingAttrMask}, {"sub\\", "C:\\ftp\\pub\\sub\\*.*", kListingAttrMask},
+        {"sub", "C:\\ftp\\pub\\sub", kListingAttrMask},     {"D:\\", "D:\\*.*", kListingAttrMask},
     };
     for (const Case& c : cases) {
         const ListingPattern p = ChooseListingPattern(cwd, c.params, resolve);

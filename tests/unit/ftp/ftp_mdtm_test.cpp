@@ -42,36 +42,35 @@ TEST_P(MdtmParameterTest, Parses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MdtmParameterTest,
-    ::testing::Values(
-        // A time without a zone is local for MDTM, UTC for MFMT.
-        MdtmCase{"20200101120000 file.txt", false, Kind::Valid, kNoon, false, "file.txt"},
-        MdtmCase{"20200101120000 file.txt", true, Kind::Valid, kNoon, true, "file.txt"},
-        // An MDTM zone makes the time UTC and adds its minutes; MFMT skips it.
-        MdtmCase{"20200101120000+60 f", false, Kind::Valid, kNoon + 60 * kMinute, true, "f"},
-        MdtmCase{"20200101120000-120 f", false, Kind::Valid, kNoon - 120 * kMinute, true, "f"},
-        MdtmCase{"20200101120000+60 f", true, Kind::Valid, kNoon, true, "f"},
-        // Only the zone's first four characters count.
-        MdtmCase{"20200101120000+0100 f", false, Kind::Valid, kNoon + 10 * kMinute, true, "f"},
-        MdtmCase{"20200101120000- f", false, Kind::Valid, kNoon, true, "f"},
-        // Name right behind the time or zone, several blanks, no name at all.
-        MdtmCase{"20200101120000f", false, Kind::Valid, kNoon, false, "f"},
-        MdtmCase{"20200101120000   a b ", false, Kind::Valid, kNoon, false, "a b "},
-        MdtmCase{"20200101120000", true, Kind::Valid, kNoon, true, ""},
-        // Times that do not exist, or too early to be told from a failure.
-        MdtmCase{"20200230120000 f", false, Kind::Invalid, 0, false, "f"},
-        MdtmCase{"20201301120000 f", true, Kind::Invalid, 0, false, "f"},
-        MdtmCase{"20200100120000 f", false, Kind::Invalid, 0, false, "f"},
-        MdtmCase{"20200101246000 f", false, Kind::Invalid, 0, false, "f"},
-        MdtmCase{"18991230000000 f", false, Kind::Invalid, 0, false, "f"},
-        MdtmCase{"19000108235959 f", false, Kind::Invalid, 0, false, "f"},
-        MdtmCase{"19000109000000 f", false, Kind::Valid, EncodeDate(1900, 1, 9), false, "f"},
-        // Any other count of leading digits: the whole parameter is the name.
-        MdtmCase{"2020010112 file", false, Kind::None, 0, false, "2020010112 file"},
-        MdtmCase{"202001011200001 f", false, Kind::None, 0, false, "202001011200001 f"},
-        MdtmCase{"file.txt", true, Kind::None, 0, false, "file.txt"},
-        MdtmCase{"", false, Kind::None, 0, false, ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, MdtmParameterTest,
+                         ::testing::Values(
+                             // A time without a zone is local for MDTM, UTC for MFMT.
+                             MdtmCase{"20200101120000 file.txt", false, Kind::Valid, kNoon, false, "file.txt"},
+                             MdtmCase{"20200101120000 file.txt", true, Kind::Valid, kNoon, true, "file.txt"},
+                             // An MDTM zone makes the time UTC and adds its minutes; MFMT skips it.
+                             MdtmCase{"20200101120000+60 f", false, Kind::Valid, kNoon + 60 * kMinute, true, "f"},
+                             MdtmCase{"20200101120000-120 f", false, Kind::Valid, kNoon - 120 * kMinute, true, "f"},
+                             MdtmCase{"20200101120000+60 f", true, Kind::Valid, kNoon, true, "f"},
+                             // Only the zone's first four characters count.
+                             MdtmCase{"20200101120000+0100 f", false, Kind::Valid, kNoon + 10 * kMinute, true, "f"},
+                             MdtmCase{"20200101120000- f", false, Kind::Valid, kNoon, true, "f"},
+                             // Name right behind the time or zone, several blanks, no name at all.
+                             MdtmCase{"20200101120000f", false, Kind::Valid, kNoon, false, "f"},
+                             MdtmCase{"20200101120000   a b ", false, Kind::Valid, kNoon, false, "a b "},
+                             MdtmCase{"20200101120000", true, Kind::Valid, kNoon, true, ""},
+                             // Times that do not exist, or too early to be told from a failure.
+                             MdtmCase{"20200230120000 f", false, Kind::Invalid, 0, false, "f"},
+                             MdtmCase{"20201301120000 f", true, Kind::Invalid, 0, false, "f"},
+                             MdtmCase{"20200100120000 f", false, Kind::Invalid, 0, false, "f"},
+                             MdtmCase{"20200101246000 f", false, Kind::Invalid, 0, false, "f"},
+                             MdtmCase{"18991230000000 f", false, Kind::Invalid, 0, false, "f"},
+                             MdtmCase{"19000108235959 f", false, Kind::Invalid, 0, false, "f"},
+                             MdtmCase{"19000109000000 f", false, Kind::Valid, EncodeDate(1900, 1, 9), false, "f"},
+                             // Any other count of leading digits: the whole parameter is the name.
+                             MdtmCase{"2020010112 file", false, Kind::None, 0, false, "2020010112 file"},
+                             MdtmCase{"202001011200001 f", false, Kind::None, 0, false, "202001011200001 f"},
+                             MdtmCase{"file.txt", true, Kind::None, 0, false, "file.txt"},
+                             MdtmCase{"", false, Kind::None, 0, false, ""}));
 
 TEST(MdtmParameter, NameIsCutAt999Characters) {
     const std::string name(1200, 'n');

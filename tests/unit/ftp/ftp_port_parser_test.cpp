@@ -27,19 +27,14 @@ TEST_P(PortParser, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PortParser,
     ::testing::Values(PortCase{"192,168,1,5,4,1", true, "192.168.1.5", 1025},
-                      PortCase{"192,168,1,5,4", true, "192.168.1.5", 1024},   // missing numbers are 0
-                      PortCase{"1,2,3,4,5,6,7", true, "1.2.3.4", 1286},       // behind the sixth: ignored
+                      PortCase{"192,168,1,5,4", true, "192.168.1.5", 1024},  // missing numbers are 0
+                      PortCase{"1,2,3,4,5,6,7", true, "1.2.3.4", 1286},      // behind the sixth: ignored
                       PortCase{" 127 ,\t0, 0 ,1 , 255 , 255 ", true, "127.0.0.1", 65535},
-                      PortCase{"127,000,0,01,0,21", true, "127.0.0.1", 21},
-                      PortCase{"", true, "0.0.0.0", 0},
-                      PortCase{"127,0,0,1,,5", true, "127.0.0.1", 5},
-                      PortCase{"a,b", false, "", 0},
-                      PortCase{"127.0.0.1,4,1", false, "", 0},
-                      PortCase{"127,0,0,1,4,1x", false, "", 0},
-                      PortCase{"127,0,0,1,4 1", false, "", 0},
-                      PortCase{"-127,0,0,1,4,1", false, "", 0},
-                      PortCase{"256,0,0,1,4,1", false, "", 0},
-                      PortCase{"127,0,0,1,256,1", false, "", 0},
+                      PortCase{"127,000,0,01,0,21", true, "127.0.0.1", 21}, PortCase{"", true, "0.0.0.0", 0},
+                      PortCase{"127,0,0,1,,5", true, "127.0.0.1", 5}, PortCase{"a,b", false, "", 0},
+                      PortCase{"127.0.0.1,4,1", false, "", 0}, PortCase{"127,0,0,1,4,1x", false, "", 0},
+                      PortCase{"127,0,0,1,4 1", false, "", 0}, PortCase{"-127,0,0,1,4,1", false, "", 0},
+                      PortCase{"256,0,0,1,4,1", false, "", 0}, PortCase{"127,0,0,1,256,1", false, "", 0},
                       PortCase{"127,0,0,1,4,256", false, "", 0},
                       // A run of digits that would wrap a 32-bit value into a valid byte stays invalid.
                       PortCase{"4294967423,0,0,1,4,1", false, "", 0},

@@ -30,9 +30,8 @@ TEST(FtpText, StripSlashBeforeDrive) {
         const char* out;
     };
     const Case cases[] = {
-        {"\\C:\\dir", "C:\\dir"}, {"\\C:", "C:"},       {"\\C", "\\C"},     {"\\", "\\"},
-        {"", ""},                 {"C:\\x", "C:\\x"},   {"/C:/x", "/C:/x"}, {"\\\\:x", "\\:x"},
-        {"x\\:", "x\\:"},
+        {"\\C:\\dir", "C:\\dir"}, {"\\C:", "C:"},     {"\\C", "\\C"},     {"\\", "\\"},     {"", ""},
+        {"C:\\x", "C:\\x"},       {"/C:/x", "/C:/x"}, {"\\\\:x", "\\:x"}, {"x\\:", "x\\:"},
     };
     for (const Case& c : cases) {
         std::string text = c.in;
@@ -125,8 +124,7 @@ TEST(FtpText, FormatReplyFillsTheFirstPlaceholderOnly) {
     EXPECT_EQ(FormatReply("331 Password required for %s.", "bob"), "331 Password required for bob.");
     EXPECT_EQ(FormatReply("331 Password required for %s.", ""), "331 Password required for .");
     // The argument is inserted as is, even when it holds a placeholder or a percent sign.
-    EXPECT_EQ(FormatReply("200 Ok. Parameter was '%s'.", "%s %d 100%"),
-              "200 Ok. Parameter was '%s %d 100%'.");
+    EXPECT_EQ(FormatReply("200 Ok. Parameter was '%s'.", "%s %d 100%"), "200 Ok. Parameter was '%s %d 100%'.");
     EXPECT_EQ(FormatReply("a %s b %s", "x"), "a x b %s");
     EXPECT_EQ(FormatReply("221 Goodbye.", "x"), "221 Goodbye.");
     EXPECT_EQ(FormatReply("213 %d", std::int64_t{9223372036854775807}), "213 9223372036854775807");

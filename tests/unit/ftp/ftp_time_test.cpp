@@ -49,7 +49,7 @@ TEST(FtpTime, ParserTable) {
         {"2024030512000", 0},  // 13 characters
         {"20240305120000", noon},
         {"20240305120000.", noon},
-        {"20240305120000.5", noon},    // milliseconds need 18 characters
+        {"20240305120000.5", noon},  // milliseconds need 18 characters
         {"20240305120000.50", noon},
         {"20240305120000.500", noon + 500 / 86400000.0},
         {"20240305120000.500 trailing", noon + 500 / 86400000.0},
@@ -76,9 +76,8 @@ TEST(FtpTime, ParserTable) {
 }
 
 TEST(FtpTime, FormatterAndParserRoundTrip) {
-    for (const char* text : {"20240305070809.045", "19800101000000.000", "00010101000000.000",
-                             "99991231235959.999", "20000229120000.001", "18991230000000.000",
-                             "18000615123015.250"}) {
+    for (const char* text : {"20240305070809.045", "19800101000000.000", "00010101000000.000", "99991231235959.999",
+                             "20000229120000.001", "18991230000000.000", "18000615123015.250"}) {
         EXPECT_EQ(FormatTimeStamp(ParseTimeStamp(text)), text);
     }
     const TDateTime value = EncodeDateTime(2031, 8, 17, 4, 5, 6, 789);
@@ -124,8 +123,7 @@ TEST(FtpTime, ExplicitBias) {
     EXPECT_EQ(FormatTimeStamp(LocalToUtc(noon, -60)), "20240115110000.000");
     EXPECT_EQ(FormatTimeStamp(LocalToUtc(noon, 300)), "20240115170000.000");
     EXPECT_EQ(FormatTimeStamp(UtcToLocal(noon, 300)), "20240115070000.000");
-    EXPECT_EQ(FormatTimeStamp(LocalToUtc(EncodeDateTime(2024, 1, 15, 23, 30, 0, 0), 120)),
-              "20240116013000.000");
+    EXPECT_EQ(FormatTimeStamp(LocalToUtc(EncodeDateTime(2024, 1, 15, 23, 30, 0, 0), 120)), "20240116013000.000");
 }
 
 TEST(FtpTime, DosResolution) {
@@ -150,7 +148,7 @@ TEST(FtpTime, DosResolution) {
         EXPECT_EQ(RoundToDosTime(c.in), c.out) << FormatTimeStamp(c.in);
     }
     // Fields that no date can have.
-    EXPECT_EQ(DosToDateTime(0), std::nullopt);                        // month 0, day 0
+    EXPECT_EQ(DosToDateTime(0), std::nullopt);                              // month 0, day 0
     EXPECT_EQ(DosToDateTime((0x0021U << 16) | (24U << 11)), std::nullopt);  // hour 24
     EXPECT_EQ(DosToDateTime((0x0021U << 16) | 30U), std::nullopt);          // second 60
 }

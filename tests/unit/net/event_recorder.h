@@ -28,8 +28,8 @@ struct EventRecorder {
         return static_cast<int>(std::count(events.begin(), events.end(), text));
     }
     int CountPrefix(const std::string& prefix) const {
-        return static_cast<int>(std::count_if(events.begin(), events.end(),
-                                              [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(events.begin(), events.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
     }
     bool Has(const std::string& text) const { return Count(text) > 0; }
     // The events from the first occurrence of `from` on.

@@ -18,8 +18,7 @@ namespace vftp::test {
 
 inline bool RunUntil(EventLoop& loop, const std::function<bool()>& done, int maxTurns = 2000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int i = 0; i < maxTurns && !done() && std::chrono::steady_clock::now() < deadline; ++i)
-        loop.ProcessEvents(10);
+    for (int i = 0; i < maxTurns && !done() && std::chrono::steady_clock::now() < deadline; ++i) loop.ProcessEvents(10);
     return done();
 }
 

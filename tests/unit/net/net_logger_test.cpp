@@ -61,9 +61,7 @@ TEST(NetLogger, EventDestinationGetsLineWithOptionalStamp) {
 
 TEST_F(NetLoggerFile, FileDestinationAppendsOrOverwritesWithCrLf) {
     fs::path file = dir / "net.log";
-    {
-        std::ofstream(file) << "old\r\n";
-    }
+    { std::ofstream(file) << "old\r\n"; }
     {
         TNetLogger logger;
         logger.LogOptions = LogOptionBit(TLogOption::loDestFile);

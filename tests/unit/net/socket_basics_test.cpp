@@ -1,10 +1,10 @@
 // Error numbers and texts, the send chunk, and host/port/protocol resolution.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <arpa/inet.h>
 #include <string>
 
 #include "net/socket_buffer.h"
@@ -21,12 +21,28 @@ TEST(SocketErrors, ErrnoMapsOntoWinsockNumbers) {
         int winsock;
     } cases[] = {
         {0, 0},
-        {EWOULDBLOCK, 10035},   {EAGAIN, 10035},        {EINPROGRESS, 10036},  {ECONNRESET, 10054},
-        {EPIPE, 10054},         {ENOTCONN, 10057},      {ECONNREFUSED, 10061}, {EADDRINUSE, 10048},
-        {EADDRNOTAVAIL, 10049}, {ECONNABORTED, 10053},  {ETIMEDOUT, 10060},    {EHOSTUNREACH, 10065},
-        {ENETUNREACH, 10051},   {EBADF, 10038},         {ENOTSOCK, 10038},     {EINVAL, 10022},
-        {EMFILE, 10024},        {ENFILE, 10024},        {EACCES, 10013},       {ENOBUFS, 10055},
-        {ENOMEM, 10055},        {EINTR, 10004},
+        {EWOULDBLOCK, 10035},
+        {EAGAIN, 10035},
+        {EINPROGRESS, 10036},
+        {ECONNRESET, 10054},
+        {EPIPE, 10054},
+        {ENOTCONN, 10057},
+        {ECONNREFUSED, 10061},
+        {EADDRINUSE, 10048},
+        {EADDRNOTAVAIL, 10049},
+        {ECONNABORTED, 10053},
+        {ETIMEDOUT, 10060},
+        {EHOSTUNREACH, 10065},
+        {ENETUNREACH, 10051},
+        {EBADF, 10038},
+        {ENOTSOCK, 10038},
+        {EINVAL, 10022},
+        {EMFILE, 10024},
+        {ENFILE, 10024},
+        {EACCES, 10013},
+        {ENOBUFS, 10055},
+        {ENOMEM, 10055},
+        {EINTR, 10004},
     };
     for (const Case& c : cases) EXPECT_EQ(WinsockErrorFromErrno(c.err), c.winsock) << std::strerror(c.err);
 }
@@ -110,10 +126,8 @@ TEST(Resolve, DottedAddressesAreConvertedDirectly) {
         const char* text;
         uint32_t hostOrder;
     } cases[] = {
-        {"127.0.0.1", 0x7F000001u},
-        {"0.0.0.0", 0u},
-        {"  10.1.2.3  ", 0x0A010203u},
-        {"255.255.255.255", 0xFFFFFFFFu},
+        {"127.0.0.1", 0x7F000001u},       {"0.0.0.0", 0u},
+        {"  10.1.2.3  ", 0x0A010203u},    {"255.255.255.255", 0xFFFFFFFFu},
         {"192.168.001.010", 0xC0A8010Au},
     };
     for (const Case& c : cases) EXPECT_EQ(ntohl(WSocketResolveHost(c.text)), c.hostOrder) << c.text;
@@ -122,7 +136,8 @@ TEST(Resolve, DottedAddressesAreConvertedDirectly) {
 TEST(Resolve, DottedFormRecognition) {
     EXPECT_TRUE(WSocketIsDottedIp("1.2.3.4"));
     EXPECT_TRUE(WSocketIsDottedIp(" 1.2.3.4 "));
-    for (const char* text : {"", ".1.2.3", "1.2.3", "1.2.3.4.5", "1.2.3.256", "1..2.3", "1.2.3.4x", "a.b.c.d", "1.2.3."})
+    for (const char* text :
+         {"", ".1.2.3", "1.2.3", "1.2.3.4.5", "1.2.3.256", "1..2.3", "1.2.3.4x", "a.b.c.d", "1.2.3."})
         EXPECT_FALSE(WSocketIsDottedIp(text)) << text;
 }
 
@@ -136,7 +151,8 @@ TEST(Resolve, ErrorMessages) {
         {[] { WSocketResolveHost(""); }, "Winsock Resolve Host: '' Invalid Hostname."},
         {[] { WSocketResolveHost(std::string(257, 'a')); },
          "Winsock Resolve Host: '" + std::string(257, 'a') + "' Invalid Hostname."},
-        {[] { WSocketResolveHost(" 255.255.255.255"); }, "Winsock Resolve Host: ' 255.255.255.255' Invalid IP address."},
+        {[] { WSocketResolveHost(" 255.255.255.255"); },
+         "Winsock Resolve Host: ' 255.255.255.255' Invalid IP address."},
         {[] { WSocketResolvePort("", "tcp"); }, "Winsock Resolve Port: Invalid Port."},
         {[] { WSocketResolvePort(std::string(32, '1'), "tcp"); }, "Winsock Resolve Port: Invalid Port."},
         {[] { WSocketResolvePort("21", ""); }, "Winsock Resolve Port: Invalid Proto."},

@@ -297,7 +297,8 @@ TEST_F(WSocketListen, AcceptOutOfDescriptorsDropsThatConnectionAndKeepsListening
     rlimit tight = old;
     tight.rlim_cur = static_cast<rlim_t>(highest);
     setrlimit(RLIMIT_NOFILE, &tight);
-    RunUntil(loop, [&] { return failures > 0; }, 200);
+    RunUntil(
+        loop, [&] { return failures > 0; }, 200);
     setrlimit(RLIMIT_NOFILE, &old);
     ASSERT_EQ(failures, 1);
     // The dropped connection was closed, not left pending.

@@ -1,7 +1,7 @@
 // The data path and the end of a connection: Send and OnDataSent, the receive loop, peer close and reset,
 // and exceptions escaping handlers.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>

@@ -59,9 +59,8 @@ TEST(DateTimeEncode, KnownDayNumbers) {
         double expected;
     };
     const Case cases[] = {
-        {1899, 12, 30, 0},     {1899, 12, 31, 1},        {1900, 1, 1, 2},
-        {1970, 1, 1, 25569},   {2000, 1, 1, 36526},      {2024, 2, 29, 45351},
-        {1, 1, 1, -693593},    {9999, 12, 31, 2958465},  {1899, 12, 29, -1},
+        {1899, 12, 30, 0},    {1899, 12, 31, 1},  {1900, 1, 1, 2},         {1970, 1, 1, 25569}, {2000, 1, 1, 36526},
+        {2024, 2, 29, 45351}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465}, {1899, 12, 29, -1},
     };
     for (const Case& c : cases) {
         TDateTime value = -12345;
@@ -75,9 +74,8 @@ TEST(DateTimeEncode, InvalidDatesAndTimesAreRefused) {
     struct DateCase {
         int y, m, d;
     };
-    const DateCase dates[] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 4, 31}, {2024, 13, 1},
-                              {2024, 0, 1},  {2024, 1, 0},  {2024, 1, 32}, {0, 1, 1},
-                              {10000, 1, 1}, {-5, 1, 1},    {2024, -1, 1}};
+    const DateCase dates[] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 4, 31}, {2024, 13, 1}, {2024, 0, 1}, {2024, 1, 0},
+                              {2024, 1, 32}, {0, 1, 1},     {10000, 1, 1}, {-5, 1, 1},    {2024, -1, 1}};
     for (const DateCase& c : dates) {
         TDateTime value = 7;
         EXPECT_FALSE(TryEncodeDate(c.y, c.m, c.d, value)) << c.y << "-" << c.m << "-" << c.d;
@@ -89,7 +87,7 @@ TEST(DateTimeEncode, InvalidDatesAndTimesAreRefused) {
     struct TimeCase {
         int h, mi, s, ms;
     };
-    const TimeCase times[] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0},
+    const TimeCase times[] = {{24, 0, 0, 0},   {0, 60, 0, 0}, {0, 0, 60, 0},
                               {0, 0, 0, 1000}, {-1, 0, 0, 0}, {0, 0, 0, -1}};
     for (const TimeCase& c : times) {
         TDateTime value = 7;
@@ -157,17 +155,16 @@ TEST(DateTimeFormat, TokensAndLiterals) {
         {"DD.MM.YYYY HH:NN:SS", "05.03.2024 07:08:09"},
         {"Dd.mM.yYyY", "05.03.2024"},
         {"yyyymmdd-hhnnss", "20240305-070809"},
-        {"hh:mm", "07:08"},          // minutes after an hour
+        {"hh:mm", "07:08"},  // minutes after an hour
         {"mm/dd hh:mm", "03/05 07:08"},
-        {"[ ]-_,;!", "[ ]-_,;!"},    // everything else is copied
+        {"[ ]-_,;!", "[ ]-_,;!"},  // everything else is copied
         {"", ""},
         {"yyyy'T'", "2024'T'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatDateTime(c.format, value), c.expected) << c.format;
     }
-    EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss", EncodeDateTime(999, 12, 31, 23, 59, 59, 0)),
-              "31.12.0999 23:59:59");
+    EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss", EncodeDateTime(999, 12, 31, 23, 59, 59, 0)), "31.12.0999 23:59:59");
     EXPECT_EQ(FormatDateTime("yy", EncodeDate(2005, 1, 1)), "05");
 }
 

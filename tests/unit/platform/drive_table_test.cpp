@@ -10,8 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
-DriveTable TableWithDrives()
-{
+DriveTable TableWithDrives() {
     DriveTable table;
     EXPECT_TRUE(table.SetDrive('d', "/data/d/"));
     EXPECT_TRUE(table.SetDrive('E', "/data/d/e"));
@@ -25,50 +24,48 @@ struct PathCase {
 
 class LocalToHostTest : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(LocalToHostTest, Maps)
-{
+TEST_P(LocalToHostTest, Maps) {
     const DriveTable table = TableWithDrives();
     EXPECT_EQ(table.LocalToHost(GetParam().input), GetParam().expected) << GetParam().input;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LocalToHostTest,
-    ::testing::Values(PathCase{"C:\\srv\\ftp\\", "/srv/ftp/"}, PathCase{"c:\\srv\\ftp", "/srv/ftp"},
-                      PathCase{"C:", "/"}, PathCase{"C:\\", "/"}, PathCase{"C:/mixed\\sep", "/mixed/sep"},
-                      PathCase{"C:\\Case\\File.TXT", "/Case/File.TXT"}, PathCase{"C:dir", "/dir"},
-                      PathCase{"C:\\a\\.\\b\\..\\c", "/a/c"}, PathCase{"C:\\a\\\\b", "/a/b"},
-                      PathCase{"C:\\..\\..\\etc", "/etc"}, PathCase{"D:", "/data/d"},
-                      PathCase{"D:\\", "/data/d/"}, PathCase{"d:\\x\\y.txt", "/data/d/x/y.txt"},
-                      // ".." never leaves a mapped drive.
-                      PathCase{"D:\\..\\..\\etc\\passwd", "/data/d/etc/passwd"},
-                      PathCase{"D:\\sub\\..\\..\\x", "/data/d/x"}, PathCase{"E:\\f", "/data/d/e/f"},
-                      PathCase{"F:\\x", std::nullopt}, PathCase{"\\\\server\\share\\x", std::nullopt},
-                      PathCase{"relative\\x", std::nullopt}, PathCase{"\\x", std::nullopt},
-                      PathCase{"", std::nullopt}, PathCase{"C", std::nullopt}, PathCase{"1:\\x", std::nullopt},
-                      PathCase{"C:\\a\0b"s, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Cases, LocalToHostTest,
+                         ::testing::Values(PathCase{"C:\\srv\\ftp\\", "/srv/ftp/"},
+                                           PathCase{"c:\\srv\\ftp", "/srv/ftp"}, PathCase{"C:", "/"},
+                                           PathCase{"C:\\", "/"}, PathCase{"C:/mixed\\sep", "/mixed/sep"},
+                                           PathCase{"C:\\Case\\File.TXT", "/Case/File.TXT"}, PathCase{"C:dir", "/dir"},
+                                           PathCase{"C:\\a\\.\\b\\..\\c", "/a/c"}, PathCase{"C:\\a\\\\b", "/a/b"},
+                                           PathCase{"C:\\..\\..\\etc", "/etc"}, PathCase{"D:", "/data/d"},
+                                           PathCase{"D:\\", "/data/d/"}, PathCase{"d:\\x\\y.txt", "/data/d/x/y.txt"},
+                                           // ".." never leaves a mapped drive.
+                                           PathCase{"D:\\..\\..\\etc\\passwd", "/data/d/etc/passwd"},
+                                           PathCase{"D:\\sub\\..\\..\\x", "/data/d/x"},
+                                           PathCase{"E:\\f", "/data/d/e/f"}, PathCase{"F:\\x", std::nullopt},
+                                           PathCase{"\\\\server\\share\\x", std::nullopt},
+                                           PathCase{"relative\\x", std::nullopt}, PathCase{"\\x", std::nullopt},
+                                           PathCase{"", std::nullopt}, PathCase{"C", std::nullopt},
+                                           PathCase{"1:\\x", std::nullopt}, PathCase{"C:\\a\0b"s, std::nullopt}));
 
 class HostToLocalTest : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(HostToLocalTest, Maps)
-{
+TEST_P(HostToLocalTest, Maps) {
     const DriveTable table = TableWithDrives();
     EXPECT_EQ(table.HostToLocal(GetParam().input), GetParam().expected) << GetParam().input;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostToLocalTest,
-    ::testing::Values(PathCase{"/", "C:\\"}, PathCase{"/srv/ftp", "C:\\srv\\ftp"},
-                      PathCase{"/srv/ftp/", "C:\\srv\\ftp\\"}, PathCase{"/Srv//Ftp", "C:\\Srv\\Ftp"},
-                      PathCase{"/data/d", "D:\\"}, PathCase{"/data/d/x", "D:\\x"},
-                      // A folder holds a path only at a name boundary.
-                      PathCase{"/data/dx", "C:\\data\\dx"},
-                      // The longest mapped folder wins.
-                      PathCase{"/data/d/e/f", "E:\\f"}, PathCase{"/data/d/x/../e", "E:\\"},
-                      PathCase{"relative", std::nullopt}, PathCase{"", std::nullopt},
-                      PathCase{"/a\0b"s, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Cases, HostToLocalTest,
+                         ::testing::Values(PathCase{"/", "C:\\"}, PathCase{"/srv/ftp", "C:\\srv\\ftp"},
+                                           PathCase{"/srv/ftp/", "C:\\srv\\ftp\\"},
+                                           PathCase{"/Srv//Ftp", "C:\\Srv\\Ftp"}, PathCase{"/data/d", "D:\\"},
+                                           PathCase{"/data/d/x", "D:\\x"},
+                                           // A folder holds a path only at a name boundary.
+                                           PathCase{"/data/dx", "C:\\data\\dx"},
+                                           // The longest mapped folder wins.
+                                           PathCase{"/data/d/e/f", "E:\\f"}, PathCase{"/data/d/x/../e", "E:\\"},
+                                           PathCase{"relative", std::nullopt}, PathCase{"", std::nullopt},
+                                           PathCase{"/a\0b"s, std::nullopt}));
 
-TEST(DriveTableTest, SetDriveRefusesRootLetterOthersAndBadFolders)
-{
+TEST(DriveTableTest, SetDriveRefusesRootLetterOthersAndBadFolders) {
     DriveTable table;
     EXPECT_FALSE(table.SetDrive('C', "/elsewhere"));
     EXPECT_FALSE(table.SetDrive('c', "/elsewhere"));
@@ -80,8 +77,7 @@ TEST(DriveTableTest, SetDriveRefusesRootLetterOthersAndBadFolders)
     EXPECT_EQ(table.DriveLetters(), std::vector<char>{'C'});
 }
 
-TEST(DriveTableTest, LettersListRemoveAndReset)
-{
+TEST(DriveTableTest, LettersListRemoveAndReset) {
     DriveTable table;
     ASSERT_TRUE(table.SetDrive('z', "/z"));
     ASSERT_TRUE(table.SetDrive('A', "/a"));
@@ -98,8 +94,7 @@ TEST(DriveTableTest, LettersListRemoveAndReset)
     EXPECT_EQ(table.DriveFolder('C'), "/");
 }
 
-TEST(DriveTableTest, RemappingALetterReplacesItsFolder)
-{
+TEST(DriveTableTest, RemappingALetterReplacesItsFolder) {
     DriveTable table;
     ASSERT_TRUE(table.SetDrive('D', "/one"));
     ASSERT_TRUE(table.SetDrive('D', "/two/"));
@@ -107,8 +102,7 @@ TEST(DriveTableTest, RemappingALetterReplacesItsFolder)
     EXPECT_EQ(table.HostToLocal("/one/x"), "C:\\one\\x");
 }
 
-TEST(DriveTableTest, HostPathsSurviveTheRoundTrip)
-{
+TEST(DriveTableTest, HostPathsSurviveTheRoundTrip) {
     const DriveTable table = TableWithDrives();
     for (const char* host : {"/", "/srv/ftp/", "/data/d/", "/data/d/e/deep/file.txt", "/data/dx/y"}) {
         const auto local = table.HostToLocal(host);
@@ -119,8 +113,7 @@ TEST(DriveTableTest, HostPathsSurviveTheRoundTrip)
     }
 }
 
-TEST(DriveTableTest, ProcessWideTableStartsWithTheRoot)
-{
+TEST(DriveTableTest, ProcessWideTableStartsWithTheRoot) {
     EXPECT_EQ(LocalToHost("C:\\srv\\ftp\\"), "/srv/ftp/");
     EXPECT_EQ(HostToLocal("/srv/ftp"), "C:\\srv\\ftp");
 }

@@ -34,8 +34,7 @@ private:
 // Runs turns until done() holds; bounded in turns and in time.
 bool RunUntil(EventLoop& loop, const std::function<bool()>& done, int maxTurns = 500) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (int i = 0; i < maxTurns && !done() && std::chrono::steady_clock::now() < deadline; ++i)
-        loop.ProcessEvents(10);
+    for (int i = 0; i < maxTurns && !done() && std::chrono::steady_clock::now() < deadline; ++i) loop.ProcessEvents(10);
     return done();
 }
 
@@ -119,10 +118,11 @@ TEST(EventLoop, TimerRestartedFromItsHandlerUsesNewInterval) {
     std::vector<int> intervals;
     timer.Start(1, [&] {
         intervals.push_back(timer.Interval());
-        if (intervals.size() == 1) timer.Start(2, [&] {
-            intervals.push_back(timer.Interval());
-            timer.Stop();
-        });
+        if (intervals.size() == 1)
+            timer.Start(2, [&] {
+                intervals.push_back(timer.Interval());
+                timer.Stop();
+            });
     });
     EXPECT_TRUE(RunUntil(loop, [&] { return intervals.size() >= 2; }));
     for (int i = 0; i < 5; ++i) loop.ProcessEvents(5);

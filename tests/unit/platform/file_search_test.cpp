@@ -28,8 +28,7 @@ struct MatchCase {
 
 class FileMaskTest : public ::testing::TestWithParam<MatchCase> {};
 
-TEST_P(FileMaskTest, Matches)
-{
+TEST_P(FileMaskTest, Matches) {
     const MatchCase& c = GetParam();
     EXPECT_EQ(MatchesFileMask(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
 }
@@ -37,16 +36,15 @@ TEST_P(FileMaskTest, Matches)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileMaskTest,
     ::testing::Values(MatchCase{"readme", "*.*", true}, MatchCase{"a.txt", "*.*", true},
-                      MatchCase{".hidden", "*.*", true}, MatchCase{".", "*.*", true},
-                      MatchCase{"x", "*", true}, MatchCase{"A.TXT", "*.txt", true},
-                      MatchCase{"a.txt", "*.TXT", true}, MatchCase{"a.txt.bak", "*.txt", false},
-                      MatchCase{"atxt", "*.txt", false}, MatchCase{".", "*.txt", false},
-                      MatchCase{"abc", "a?c", true}, MatchCase{"ac", "a?c", false},
-                      MatchCase{"abcc", "a?c", false}, MatchCase{"abbbc", "a*c", true},
-                      MatchCase{"abcd", "a*c", false}, MatchCase{"aXbXbXc", "*b*c", true},
-                      MatchCase{"aXbXbXd", "*b*c", false}, MatchCase{"foo", "foo.*", true},
-                      MatchCase{"foo.bar", "foo.*", true}, MatchCase{"foobar", "foo.*", false},
-                      MatchCase{"Report.DOC", "report.doc", true}, MatchCase{"report", "report.doc", false},
+                      MatchCase{".hidden", "*.*", true}, MatchCase{".", "*.*", true}, MatchCase{"x", "*", true},
+                      MatchCase{"A.TXT", "*.txt", true}, MatchCase{"a.txt", "*.TXT", true},
+                      MatchCase{"a.txt.bak", "*.txt", false}, MatchCase{"atxt", "*.txt", false},
+                      MatchCase{".", "*.txt", false}, MatchCase{"abc", "a?c", true}, MatchCase{"ac", "a?c", false},
+                      MatchCase{"abcc", "a?c", false}, MatchCase{"abbbc", "a*c", true}, MatchCase{"abcd", "a*c", false},
+                      MatchCase{"aXbXbXc", "*b*c", true}, MatchCase{"aXbXbXd", "*b*c", false},
+                      MatchCase{"foo", "foo.*", true}, MatchCase{"foo.bar", "foo.*", true},
+                      MatchCase{"foobar", "foo.*", false}, MatchCase{"Report.DOC", "report.doc", true},
+                      MatchCase{"report", "report.doc", false},
                       // "?" stands for one character, also a multi-byte one; only ASCII letters fold.
                       MatchCase{"\xC3\xA9.txt", "?.txt", true}, MatchCase{"\xC3\x84", "\xC3\xA4", false},
                       MatchCase{"a*b", "a*b", true}, MatchCase{"name", "", false}));
@@ -59,8 +57,7 @@ struct MaskCase {
 
 class AttributeMaskTest : public ::testing::TestWithParam<MaskCase> {};
 
-TEST_P(AttributeMaskTest, Filters)
-{
+TEST_P(AttributeMaskTest, Filters) {
     EXPECT_EQ(PassesAttributeMask(GetParam().attr, GetParam().mask), GetParam().passes)
         << std::hex << GetParam().attr << " / " << GetParam().mask;
 }
@@ -68,9 +65,8 @@ TEST_P(AttributeMaskTest, Filters)
 using namespace FileAttr;
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttributeMaskTest,
-    ::testing::Values(MaskCase{Archive, 0, true}, MaskCase{Archive | ReadOnly, 0, true},
-                      MaskCase{Directory, 39, false}, MaskCase{Archive | Hidden, 39, true},
-                      MaskCase{Directory, 18, true}, MaskCase{Archive, 18, true},
+    ::testing::Values(MaskCase{Archive, 0, true}, MaskCase{Archive | ReadOnly, 0, true}, MaskCase{Directory, 39, false},
+                      MaskCase{Archive | Hidden, 39, true}, MaskCase{Directory, 18, true}, MaskCase{Archive, 18, true},
                       MaskCase{Archive | Hidden, 18, true}, MaskCase{Directory | Hidden, 16, false},
                       MaskCase{Archive | Hidden, 16, false}, MaskCase{Directory | Hidden, AnyFile, true}));
 
@@ -78,30 +74,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FileSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/vftp-search-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         host_ = tmpl;
         local_ = "C:" + host_;
         std::replace(local_.begin(), local_.end(), '/', '\\');
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Drives().RemoveDrive('Q');
         std::filesystem::remove_all(host_);
     }
 
-    void MakeFile(const std::string& name, const std::string& content = "")
-    {
+    void MakeFile(const std::string& name, const std::string& content = "") {
         std::ofstream(host_ + "/" + name, std::ios::binary) << content;
     }
 
-    std::map<std::string, SearchEntry> SearchByName(const std::string& pattern, std::uint32_t mask)
-    {
+    std::map<std::string, SearchEntry> SearchByName(const std::string& pattern, std::uint32_t mask) {
         std::map<std::string, SearchEntry> byName;
-        for (auto& entry : FindAllEntries(local_ + "\\" + pattern, mask))
-            byName.emplace(entry.Name, entry);
+        for (auto& entry : FindAllEntries(local_ + "\\" + pattern, mask)) byName.emplace(entry.Name, entry);
         return byName;
     }
 
@@ -109,8 +100,7 @@ protected:
     std::string local_;
 };
 
-TEST_F(FileSearchTest, WildcardSearchReportsDotsFirstWithAttributesAndSizes)
-{
+TEST_F(FileSearchTest, WildcardSearchReportsDotsFirstWithAttributesAndSizes) {
     MakeFile("a.txt", "abc");
     MakeFile(".hidden", "12345");
     MakeFile("ro.txt", "x");
@@ -128,9 +118,15 @@ TEST_F(FileSearchTest, WildcardSearchReportsDotsFirstWithAttributesAndSizes)
     const auto byName = SearchByName("*.*", AnyFile);
     ASSERT_EQ(byName.size(), 9u);
     const std::map<std::string, std::pair<std::uint32_t, std::int64_t>> expected = {
-        {".", {Directory, 0}},           {"..", {Directory, 0}},         {"a.txt", {Archive, 3}},
-        {".hidden", {Archive | Hidden, 5}}, {"ro.txt", {Archive | ReadOnly, 1}}, {"sub", {Directory, 0}},
-        {"link", {Archive, 3}},          {"dangling", {Archive, 0}},     {"dirlink", {Directory, 0}},
+        {".", {Directory, 0}},
+        {"..", {Directory, 0}},
+        {"a.txt", {Archive, 3}},
+        {".hidden", {Archive | Hidden, 5}},
+        {"ro.txt", {Archive | ReadOnly, 1}},
+        {"sub", {Directory, 0}},
+        {"link", {Archive, 3}},
+        {"dangling", {Archive, 0}},
+        {"dirlink", {Directory, 0}},
     };
     for (const auto& [name, want] : expected) {
         const auto it = byName.find(name);
@@ -140,8 +136,7 @@ TEST_F(FileSearchTest, WildcardSearchReportsDotsFirstWithAttributesAndSizes)
     }
 }
 
-TEST_F(FileSearchTest, MaskAndPatternSelectEntries)
-{
+TEST_F(FileSearchTest, MaskAndPatternSelectEntries) {
     MakeFile("a.txt");
     MakeFile("B.TXT");
     MakeFile("c.doc");
@@ -166,8 +161,7 @@ TEST_F(FileSearchTest, MaskAndPatternSelectEntries)
     EXPECT_FALSE(names.count("sub.txt"));
 }
 
-TEST_F(FileSearchTest, ExactNamesFollowTheMask)
-{
+TEST_F(FileSearchTest, ExactNamesFollowTheMask) {
     MakeFile("file", "1234");
     MakeFile(".dot");
     ASSERT_EQ(::mkdir((host_ + "/dir").c_str(), 0755), 0);
@@ -197,8 +191,7 @@ TEST_F(FileSearchTest, ExactNamesFollowTheMask)
     EXPECT_TRUE(FindFirstEntry("C:", 18));  // the root of a drive is a folder
 }
 
-TEST_F(FileSearchTest, RootOfADriveHasNoDotEntries)
-{
+TEST_F(FileSearchTest, RootOfADriveHasNoDotEntries) {
     ASSERT_TRUE(SetDrive('Q', host_));
     EXPECT_TRUE(FindAllEntries("Q:\\*.*", AnyFile).empty());
     MakeFile("only.txt");
@@ -209,8 +202,7 @@ TEST_F(FileSearchTest, RootOfADriveHasNoDotEntries)
     EXPECT_EQ(FindAllEntries(local_ + "\\*.*", AnyFile).size(), 3u);
 }
 
-TEST_F(FileSearchTest, ReportsFullSizeOfHugeSparseFile)
-{
+TEST_F(FileSearchTest, ReportsFullSizeOfHugeSparseFile) {
     constexpr std::int64_t fiveGb = 5LL * 1024 * 1024 * 1024;
     const int fd = ::open((host_ + "/big.bin").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -221,8 +213,7 @@ TEST_F(FileSearchTest, ReportsFullSizeOfHugeSparseFile)
     EXPECT_EQ(entry->Size, fiveGb);
 }
 
-TEST_F(FileSearchTest, TimesAreLocalDateTimesOfTheHostClock)
-{
+TEST_F(FileSearchTest, TimesAreLocalDateTimesOfTheHostClock) {
     MakeFile("old.txt");
     const std::time_t when = 1'000'000'000;  // 2001-09-09
     const timespec times[2] = {{when, 0}, {when, 0}};
@@ -246,8 +237,7 @@ TEST_F(FileSearchTest, TimesAreLocalDateTimesOfTheHostClock)
     }
 }
 
-TEST_F(FileSearchTest, FindNextAfterTheEndStaysAtTheEnd)
-{
+TEST_F(FileSearchTest, FindNextAfterTheEndStaysAtTheEnd) {
     MakeFile("one");
     TFileSearch search;
     ASSERT_TRUE(search.FindFirst(local_ + "\\o*", AnyFile));

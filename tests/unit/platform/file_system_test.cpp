@@ -22,8 +22,7 @@ namespace {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/vftp-fs-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         host_ = tmpl;
@@ -32,14 +31,12 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(host_); }
 
-    void MakeFile(const std::string& name, const std::string& content = "")
-    {
+    void MakeFile(const std::string& name, const std::string& content = "") {
         std::ofstream(host_ + "/" + name, std::ios::binary) << content;
     }
     std::string L(const std::string& name) const { return local_ + "\\" + name; }
     std::string H(const std::string& name) const { return host_ + "/" + name; }
-    std::time_t MTime(const std::string& name) const
-    {
+    std::time_t MTime(const std::string& name) const {
         struct stat info {};
         EXPECT_EQ(::stat(H(name).c_str(), &info), 0);
         return info.st_mtime;
@@ -49,8 +46,7 @@ protected:
     std::string local_;
 };
 
-TEST_F(FileSystemTest, ExistenceTests)
-{
+TEST_F(FileSystemTest, ExistenceTests) {
     MakeFile("file", "abc");
     ASSERT_EQ(::mkdir(H("dir").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("dir", H("dirlink").c_str()), 0);
@@ -75,8 +71,7 @@ TEST_F(FileSystemTest, ExistenceTests)
     EXPECT_TRUE(IsDirectory("C:\\"));
 }
 
-TEST_F(FileSystemTest, SizeOfHugeSparseFileIsFull64Bit)
-{
+TEST_F(FileSystemTest, SizeOfHugeSparseFileIsFull64Bit) {
     constexpr std::int64_t fiveGb = 5LL * 1024 * 1024 * 1024;
     const int fd = ::open(H("big").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -85,8 +80,7 @@ TEST_F(FileSystemTest, SizeOfHugeSparseFileIsFull64Bit)
     EXPECT_EQ(FileSize(L("big")), fiveGb);
 }
 
-TEST_F(FileSystemTest, SetFileDateLocalCutsToTwoSeconds)
-{
+TEST_F(FileSystemTest, SetFileDateLocalCutsToTwoSeconds) {
     MakeFile("f");
     const TDateTime wanted = EncodeDateTime(2021, 6, 15, 12, 34, 57, 600);
     ASSERT_TRUE(SetFileDateLocal(L("f"), wanted));
@@ -97,8 +91,7 @@ TEST_F(FileSystemTest, SetFileDateLocalCutsToTwoSeconds)
     EXPECT_NEAR(*age, stored, 1e-9);
 }
 
-TEST_F(FileSystemTest, SetFileDateUtcTakesTheFieldsAsUtc)
-{
+TEST_F(FileSystemTest, SetFileDateUtcTakesTheFieldsAsUtc) {
     MakeFile("f");
     ASSERT_TRUE(SetFileDateUtc(L("f"), EncodeDateTime(2021, 1, 2, 3, 4, 5, 999)));
     struct tm fields {};
@@ -114,8 +107,7 @@ TEST_F(FileSystemTest, SetFileDateUtcTakesTheFieldsAsUtc)
     EXPECT_NEAR(*utc, EncodeDateTime(2021, 1, 2, 3, 4, 4, 0), 1e-9);
 }
 
-TEST_F(FileSystemTest, SetFileDateFailures)
-{
+TEST_F(FileSystemTest, SetFileDateFailures) {
     MakeFile("f");
     ASSERT_EQ(::mkdir(H("dir").c_str(), 0755), 0);
     const TDateTime valid = EncodeDateTime(2020, 5, 5, 5, 5, 6, 0);
@@ -135,8 +127,7 @@ TEST_F(FileSystemTest, SetFileDateFailures)
     }
 }
 
-TEST_F(FileSystemTest, FileAgeOfAFolderThroughItsTrailingSeparator)
-{
+TEST_F(FileSystemTest, FileAgeOfAFolderThroughItsTrailingSeparator) {
     ASSERT_EQ(::mkdir(H("dir").c_str(), 0755), 0);
     const timespec times[2] = {{1'200'000'000, 0}, {1'200'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, H("dir").c_str(), times, 0), 0);
@@ -147,8 +138,7 @@ TEST_F(FileSystemTest, FileAgeOfAFolderThroughItsTrailingSeparator)
     EXPECT_TRUE(FileCreationTime(L("dir")));
 }
 
-TEST_F(FileSystemTest, RenameNeverReplacesATarget)
-{
+TEST_F(FileSystemTest, RenameNeverReplacesATarget) {
     MakeFile("a", "A");
     MakeFile("b", "B");
     errno = 0;
@@ -169,8 +159,7 @@ TEST_F(FileSystemTest, RenameNeverReplacesATarget)
     EXPECT_TRUE(IsDirectory(L("dir2")));
 }
 
-TEST_F(FileSystemTest, DeleteRemovesFilesOnly)
-{
+TEST_F(FileSystemTest, DeleteRemovesFilesOnly) {
     MakeFile("f");
     MakeFile("ro");
     ASSERT_EQ(::chmod(H("ro").c_str(), 0444), 0);
@@ -188,8 +177,7 @@ TEST_F(FileSystemTest, DeleteRemovesFilesOnly)
     EXPECT_TRUE(DeleteFile(L("dangling")));
 }
 
-TEST_F(FileSystemTest, MakeAndRemoveDirectories)
-{
+TEST_F(FileSystemTest, MakeAndRemoveDirectories) {
     EXPECT_TRUE(CreateDirectory(L("new")));
     EXPECT_TRUE(IsDirectory(L("new")));
     EXPECT_FALSE(CreateDirectory(L("new")));
@@ -206,8 +194,7 @@ TEST_F(FileSystemTest, MakeAndRemoveDirectories)
     EXPECT_FALSE(RemoveDirectory(L("new")));
 }
 
-TEST_F(FileSystemTest, UniqueFileNamesAreNewAndDistinct)
-{
+TEST_F(FileSystemTest, UniqueFileNamesAreNewAndDistinct) {
     const std::regex form(R"(FTP[0-9A-F]{1,4}\.TMP)");
     std::set<std::string> names;
     for (int i = 0; i < 300; ++i) {
@@ -224,12 +211,10 @@ TEST_F(FileSystemTest, UniqueFileNamesAreNewAndDistinct)
     EXPECT_FALSE(CreateUniqueFile("Y:\\"));
 }
 
-TEST_F(FileSystemTest, UniqueFileNameSkipsNamesTakenWithoutExtension)
-{
+TEST_F(FileSystemTest, UniqueFileNameSkipsNamesTakenWithoutExtension) {
     // Every name without ".TMP" taken except one: that one must be the answer.
     for (unsigned n = 1; n <= 0xFFFF; ++n) {
-        if (n == 0x1A2B)
-            continue;
+        if (n == 0x1A2B) continue;
         char name[16];
         std::snprintf(name, sizeof name, "FTP%X", n);
         const int fd = ::open(H(name).c_str(), O_WRONLY | O_CREAT, 0644);

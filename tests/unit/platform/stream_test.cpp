@@ -20,8 +20,7 @@ namespace {
 
 class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/vftp-stream-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         host_ = tmpl;
@@ -30,12 +29,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(host_); }
 
-    void MakeFile(const std::string& name, const std::string& content)
-    {
+    void MakeFile(const std::string& name, const std::string& content) {
         std::ofstream(host_ + "/" + name, std::ios::binary) << content;
     }
-    std::string Content(const std::string& name)
-    {
+    std::string Content(const std::string& name) {
         std::ifstream in(host_ + "/" + name, std::ios::binary);
         std::stringstream buffer;
         buffer << in.rdbuf();
@@ -47,11 +44,9 @@ protected:
     std::string local_;
 };
 
-TEST_F(FileStreamTest, LargeBlocksRoundTrip)
-{
+TEST_F(FileStreamTest, LargeBlocksRoundTrip) {
     std::vector<char> data(1 << 20);
-    for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131) ^ (i >> 9));
 
     std::string error;
     {
@@ -69,8 +64,7 @@ TEST_F(FileStreamTest, LargeBlocksRoundTrip)
     for (;;) {
         const std::int64_t n = in->Read(back.data() + total, 100'000);
         ASSERT_GE(n, 0);
-        if (n == 0)
-            break;
+        if (n == 0) break;
         total += n;
     }
     ASSERT_EQ(total, static_cast<std::int64_t>(data.size()));
@@ -78,8 +72,7 @@ TEST_F(FileStreamTest, LargeBlocksRoundTrip)
     EXPECT_EQ(in->Position(), total);
 }
 
-TEST_F(FileStreamTest, FailedOpensReportWithoutThrowing)
-{
+TEST_F(FileStreamTest, FailedOpensReportWithoutThrowing) {
     std::string error;
     errno = 0;
     EXPECT_FALSE(TFileStream::Open(L("missing"), FileOpenMode::ReadShared, error));
@@ -102,8 +95,7 @@ TEST_F(FileStreamTest, FailedOpensReportWithoutThrowing)
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(FileStreamTest, OpenModesKeepOrReplaceContent)
-{
+TEST_F(FileStreamTest, OpenModesKeepOrReplaceContent) {
     std::string error;
     MakeFile("f", "0123456789");
     {
@@ -141,8 +133,7 @@ struct ShareCase {
 
 class FileShareTest : public FileStreamTest, public ::testing::WithParamInterface<ShareCase> {};
 
-TEST_P(FileShareTest, SecondOpenFollowsTheFirstOnesSharing)
-{
+TEST_P(FileShareTest, SecondOpenFollowsTheFirstOnesSharing) {
     MakeFile("f", "content");
     std::string error;
     auto first = TFileStream::Open(L("f"), GetParam().first, error);
@@ -158,20 +149,19 @@ TEST_P(FileShareTest, SecondOpenFollowsTheFirstOnesSharing)
 }
 
 using M = FileOpenMode;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileShareTest,
-    ::testing::Values(ShareCase{M::ReadShared, M::ReadShared, true}, ShareCase{M::ReadShared, M::WriteDenyWrite, true},
-                      ShareCase{M::ReadShared, M::CreateExclusive, false},
-                      ShareCase{M::CreateExclusive, M::ReadShared, false},
-                      ShareCase{M::WriteDenyWrite, M::ReadShared, true},
-                      ShareCase{M::WriteDenyWrite, M::WriteDenyWrite, false},
-                      ShareCase{M::WriteDenyWrite, M::ReadWriteDenyWrite, false},
-                      ShareCase{M::ReadDenyWrite, M::ReadShared, true},
-                      ShareCase{M::ReadDenyWrite, M::WriteDenyWrite, false},
-                      ShareCase{M::ReadWriteDenyWrite, M::ReadDenyWrite, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, FileShareTest,
+                         ::testing::Values(ShareCase{M::ReadShared, M::ReadShared, true},
+                                           ShareCase{M::ReadShared, M::WriteDenyWrite, true},
+                                           ShareCase{M::ReadShared, M::CreateExclusive, false},
+                                           ShareCase{M::CreateExclusive, M::ReadShared, false},
+                                           ShareCase{M::WriteDenyWrite, M::ReadShared, true},
+                                           ShareCase{M::WriteDenyWrite, M::WriteDenyWrite, false},
+                                           ShareCase{M::WriteDenyWrite, M::ReadWriteDenyWrite, false},
+                                           ShareCase{M::ReadDenyWrite, M::ReadShared, true},
+                                           ShareCase{M::ReadDenyWrite, M::WriteDenyWrite, false},
+                                           ShareCase{M::ReadWriteDenyWrite, M::ReadDenyWrite, false}));
 
-TEST_F(FileStreamTest, SixtyFourBitOffsets)
-{
+TEST_F(FileStreamTest, SixtyFourBitOffsets) {
     constexpr std::int64_t fiveGb = 5LL * 1024 * 1024 * 1024;
     std::string error;
     auto stream = TFileStream::Open(L("big"), FileOpenMode::CreateExclusive, error);
@@ -192,8 +182,7 @@ TEST_F(FileStreamTest, SixtyFourBitOffsets)
     EXPECT_EQ(stream->Position(), 100);
 }
 
-TEST(MemoryStreamTest, GrowsSeeksAndReads)
-{
+TEST(MemoryStreamTest, GrowsSeeksAndReads) {
     TMemoryStream stream;
     EXPECT_TRUE(stream.WriteText("hello\r\n"));
     EXPECT_TRUE(stream.WriteText("world\r\n"));
@@ -222,8 +211,7 @@ TEST(MemoryStreamTest, GrowsSeeksAndReads)
     EXPECT_EQ(stream.Position(), 0);
 }
 
-TEST(MemoryStreamTest, WorksThroughTheBaseInterface)
-{
+TEST(MemoryStreamTest, WorksThroughTheBaseInterface) {
     std::unique_ptr<TStream> stream = std::make_unique<TMemoryStream>();
     std::string big(200'000, 'x');
     ASSERT_EQ(stream->Write(big.data(), static_cast<std::int64_t>(big.size())), 200'000);
