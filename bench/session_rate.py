@@ -53,9 +53,9 @@ async def rate(args):
         nonlocal done, failures
         while time.monotonic() < stop_at:
             try:
-                await one_session(args.host, args.port, args.user, args.password)
+                await asyncio.wait_for(one_session(args.host, args.port, args.user, args.password), 10)
                 done += 1
-            except (OSError, ConnectionError, RuntimeError):
+            except (OSError, ConnectionError, RuntimeError, asyncio.TimeoutError):
                 failures += 1
                 if failures > 1000:
                     return

@@ -1,32 +1,30 @@
 #!/usr/bin/env bash
-# Session rate and idle-session memory of vftp, with vsftpd beside it in the same run.
-# Needs the reference tools in ../shared/bench (peers.sh); run as root (peers.sh installs and starts vsftpd).
-#   bench/sessions.sh [--seconds N]
+# Session rate (connect, USER, PASS, PWD, QUIT from 20 concurrent clients) and resident memory per idle
+# session (1000 sessions) of vftp, with vsftpd beside it in the same run (started on its own loopback port
+# by the reference tools' peers.sh; run as root).
+#   bench/sessions.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${2:-10}
+seconds=${1:-10}
 peers=${PEERS_SH:-../shared/bench/peers.sh}
-port=2290
+VFTP_PORT=${VFTP_PORT:-2290}
+source bench/vftp_home.sh
 
 bash scripts/build.sh release >/dev/null
-root=$(mktemp -d)
-build/release/src/cli/vftp --addr 127.0.0.1 --port "$port" --root "$root" >/dev/null &
-vftp_pid=$!
-trap 'kill $vftp_pid 2>/dev/null || true; rm -rf "$root"' EXIT
-sleep 0.5
+ulimit -n 8192
+vftp_start
+trap vftp_stop EXIT
+echo "== vftp (127.0.0.1:$VFTP_PORT)"
+python3 bench/session_rate.py rate 127.0.0.1 "$VFTP_PORT" bench benchpass --seconds "$seconds"
+python3 bench/session_rate.py idle 127.0.0.1 "$VFTP_PORT" "$VFTP_PID" --sessions 1000
 
-echo "== vftp (127.0.0.1:$port)"
-python3 bench/session_rate.py rate 127.0.0.1 "$port" bench benchpass --seconds "$seconds"
-ulimit -n 4096
-python3 bench/session_rate.py idle 127.0.0.1 "$port" "$vftp_pid"
-
-if [ -x "$peers" ] || [ -f "$peers" ]; then
+if [ -f "$peers" ]; then
   bash "$peers" install >/dev/null 2>&1 || true
   bash "$peers" start vsftpd >/dev/null
   read -r host pport user pass _dir < <(bash "$peers" bench-args vsftpd)
-  vs_pid=$(pgrep -o -x vsftpd || true)
+  vs_pid=$(ss -ltnp "sport = :$pport" | grep -o 'pid=[0-9]*' | head -1 | cut -d= -f2)
   echo "== vsftpd ($host:$pport)"
   python3 bench/session_rate.py rate "$host" "$pport" "$user" "$pass" --seconds "$seconds"
-  [ -n "$vs_pid" ] && python3 bench/session_rate.py idle "$host" "$pport" "$vs_pid" --sessions 1000 || true
+  [ -n "$vs_pid" ] && python3 bench/session_rate.py idle "$host" "$pport" "$vs_pid" --sessions 1000
   bash "$peers" stop vsftpd >/dev/null || true
 fi

@@ -15,6 +15,12 @@
 namespace vftp {
 
 namespace {
+// The classic socket library caps the listen queue at 5 (its SOMAXCONN), so 5 there means "as long as the
+// system allows"; a queue of 5 here would let a burst of clients wait seconds for their banner.
+int SystemBacklog(int backlog) { return backlog >= 5 ? SOMAXCONN : backlog; }
+}  // namespace
+
+namespace {
 
 uint64_t g_nextGeneration = 0;
 
@@ -111,7 +117,7 @@ void TCustomWSocket::Listen() {
     }
     AdoptHandle(fd);
     ChangeState(TSocketState::wsBound);
-    if (::listen(hSocket_, ListenBacklog) != 0) {
+    if (::listen(hSocket_, SystemBacklog(ListenBacklog)) != 0) {
         WSASetLastErrorFromErrno(errno);
         FailOperation("Listen");
         return;

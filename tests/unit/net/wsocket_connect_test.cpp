@@ -1,4 +1,5 @@
 // Opening connections: connect (refused, early data), listen, accept and adoption by Dup, property rules.
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -253,6 +254,35 @@ TEST_F(WSocketListen, EachPendingConnectionIsAcceptedAndAdoptedByDup) {
     // Data flows on an adopted handle.
     sessions[0]->SendText("220 ready\r\n");
     EXPECT_EQ(test::ReadBytes(clients[0], 11), "220 ready\r\n");
+    for (int c : clients) close(c);
+}
+
+TEST_F(WSocketListen, ABurstOfClientsIsQueuedWholeWithTheClassicBacklogOfFive) {
+    // A backlog of 5 names the longest queue the system allows; a real queue of 5 would leave the later
+    // clients of a burst retrying their connect for a second or more.
+    listener.ListenBacklog = 5;
+    StartListen();
+    int accepted = 0;
+    listener.OnSessionAvailable = [&](TCustomWSocket& l, int) {
+        TSocket h = l.Accept();
+        if (h >= 0) {
+            ++accepted;
+            close(h);
+        }
+    };
+    constexpr int kClients = 30;
+    std::vector<int> clients;
+    for (int i = 0; i < kClients; ++i) {
+        int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in sin = test::Loopback(Port());
+        connect(c, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+        clients.push_back(c);
+    }
+    // Well below the first connect retry of a client whose connection found the queue full.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (int turn = 0; turn < 500 && accepted < kClients && std::chrono::steady_clock::now() < deadline; ++turn)
+        loop.ProcessEvents(5);
+    EXPECT_EQ(accepted, kClients);
     for (int c : clients) close(c);
 }
 
