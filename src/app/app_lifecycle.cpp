@@ -141,7 +141,11 @@ void TFtpServerApp::FormCreate() {
 
 void TFtpServerApp::FormShow() {
     if (Initialized) return;
-    UserFileResult loaded = users_.LoadUserFile();
+    Formats = settings_.ReadDateFormats();
+    // A second instance only says so and ends (WMStartup); it must not convert or set aside the user files
+    // of the server that runs on this home folder.
+    UserFileResult loaded;
+    if (!TInstanceLock::HeldElsewhere(startup_.HomeFolder)) loaded = users_.LoadUserFile();
     if (!loaded.ok) {
         std::string line = DateTimeStamp() + Say(kUserFileUnreadable.en, kUserFileUnreadable.de) + loaded.file + " (" +
                            loaded.error + ").";
@@ -155,7 +159,6 @@ void TFtpServerApp::FormShow() {
     current.Left = -current.Width;
     current.RunMinimized = 0;
     Saved = settings_.ReadWindow(current);
-    Formats = settings_.ReadDateFormats();
     for (const std::string& refused : settings_.LoadDrives())
         WriteLog(DateTimeStamp() + Say(kDriveRefused.en, kDriveRefused.de) + refused);
 

@@ -16,7 +16,7 @@ namespace vftp {
 class TStream;
 
 // Size of a transfer block: one read from a file or a data connection, and one send chunk of a data socket.
-inline constexpr int DataBlockSize = 64 * 1024;
+inline constexpr int DataBlockSize = 256 * 1024;
 
 enum class TFtpCtrlState : uint8_t {
     ftpcInvalid,

@@ -126,6 +126,8 @@ void TFtpServer::ServerSessionAvailable(int error) {
     Client.Banner = Banner;
     // Control connections close gracefully, so the last reply reaches the client before the connection ends.
     Client.LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+    // Replies go out at once, not held back until the client acknowledges the previous one.
+    Client.ComponentOptions |= wsoTcpNoDelay;
 
     // A session that cannot adopt its connection is dropped at once; the listener keeps listening.
     int acceptError = 0;

@@ -169,6 +169,8 @@ private:
     void UpdateInterest();
     void UpdateWriteInterest(bool wanted);
     void PostWriteNotification();
+    bool NothingQueued() const;
+    int SendDirect(const void* data, int len);
     int PendingSocketError();
     bool IsCurrent(uint64_t generation) const { return hSocket_ != INVALID_SOCKET && handleGeneration_ == generation; }
 

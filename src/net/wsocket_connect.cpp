@@ -192,6 +192,14 @@ void TCustomWSocket::Dup(TSocket handle) {
         return;
     }
     ApplyLinger();
+    // Honoured on adopted handles too: a control connection sends two replies in a row (150, then 226), and
+    // with Nagle the second waits for the client's delayed acknowledgement.
+    const int on = 1;
+    if ((ComponentOptions & wsoTcpNoDelay) && setsockopt(hSocket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+        WSASetLastErrorFromErrno(errno);
+        FailOperation("setsockopt(IPPROTO_TCP, TCP_NODELAY)");
+        return;
+    }
     selectMask_ = FD_READ | FD_WRITE | FD_CLOSE;
     if (!WatchHandle(EPOLLIN | EPOLLRDHUP)) {
         FailOperation("WSAAsyncSelect");

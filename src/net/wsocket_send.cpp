@@ -17,11 +17,16 @@ int TCustomWSocket::Send(const void* data, int len) {
         return -1;
     }
     allSent_ = false;
-    if (len > 0)
-        QueueSendData(data, len);
-    else
-        len = 0;
     uint64_t generation = handleGeneration_;
+    if (len > 0) {
+        // With nothing queued the bytes go straight to the platform; only what it does not take is copied
+        // into the queue, in order.
+        int taken = NothingQueued() ? SendDirect(data, len) : 0;
+        if (!IsCurrent(generation)) return len;
+        if (taken < len) QueueSendData(static_cast<const uint8_t*>(data) + taken, len - taken);
+    } else {
+        len = 0;
+    }
     TryToSend();
     // OnDataSent always comes from the loop, never from inside Send.
     if (allSent_ && IsCurrent(generation)) PostWriteNotification();
@@ -102,6 +107,35 @@ void TCustomWSocket::TryToSend() {
             return;
         }
     }
+}
+
+bool TCustomWSocket::NothingQueued() const {
+    if (sendQueue_.empty()) return true;
+    int32_t count = 0;
+    sendQueue_.front()->Peek(count);
+    return sendQueue_.size() == 1 && count == 0;
+}
+
+int TCustomWSocket::SendDirect(const void* data, int len) {
+    if (hSocket_ == INVALID_SOCKET || sendFlags_ != wsSendNormal) return 0;
+    auto alive = alive_;
+    uint64_t generation = handleGeneration_;
+    const auto* p = static_cast<const uint8_t*>(data);
+    int taken = 0;
+    // Piece by piece of the chunk size, as the queue would send them.
+    while (taken < len) {
+        const int piece = std::min(len - taken, std::max(chunkSize_, 1));
+        ssize_t n = ::send(hSocket_, p + taken, static_cast<size_t>(piece), MSG_NOSIGNAL);
+        // Errors are met again, and reported, by TryToSend on the queued bytes.
+        if (n <= 0) break;
+        taken += static_cast<int>(n);
+        if (OnSendData) {
+            OnSendData(*this, static_cast<int>(n));
+            if (!*alive || !IsCurrent(generation)) break;
+        }
+        if (n < piece) break;
+    }
+    return taken;
 }
 
 void TCustomWSocket::ClearSendQueue() {

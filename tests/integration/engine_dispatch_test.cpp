@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <netinet/tcp.h>
+
 #include "engine_fixture.h"
 #include "ftp/ftp_errors.h"
 
@@ -210,6 +212,19 @@ TEST_F(Dispatch, SessionIdsCountUpAndDisconnectAllRemovesInListOrder) {
     Pump(10);
     auto d = ConnectGreeted();
     EXPECT_EQ(server->Clients(0)->SessionId, 4);
+}
+
+TEST_F(Dispatch, ControlConnectionsSendRepliesWithoutDelay) {
+    // Two replies in a row (150, then 226) must not wait for the client's delayed acknowledgement.
+    auto c = ConnectGreeted();
+    int noDelay = 0;
+    socklen_t len = sizeof noDelay;
+    ASSERT_EQ(getsockopt(server->Clients(0)->HSocket(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
+    EXPECT_NE(noDelay, 0);
+    linger l{};
+    len = sizeof l;
+    ASSERT_EQ(getsockopt(server->Clients(0)->HSocket(), SOL_SOCKET, SO_LINGER, &l, &len), 0);
+    EXPECT_EQ(l.l_onoff, 0);  // closed gracefully, so the last reply arrives
 }
 
 TEST_F(Dispatch, StartAndStopFollowTheListener) {

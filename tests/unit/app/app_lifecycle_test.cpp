@@ -1,5 +1,6 @@
 // Start-up, start block, listen failure, single instance, language and close of the application, with a real
 // listener on an ephemeral loopback-reachable port and real files in a temporary home folder.
+#include <filesystem>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -323,14 +324,18 @@ TEST_F(LifecycleTest, StoredGeometryIsClamped) {
 TEST_F(LifecycleTest, SecondInstanceInTheSameHomeIsRefusedAndWritesNothing) {
     TInstanceLock running(home.Path());
     ASSERT_TRUE(running.Acquire());
+    // The running server's user file, unreadable to this process for the moment, is left where it is.
+    WriteFile("VFTPUSERS10.USR", std::string(1000, 'x'));
     StartUp();
     EXPECT_EQ(frontEnd.closeRequests, 1);
+    EXPECT_TRUE(Exists("VFTPUSERS10.USR"));
+    EXPECT_EQ(std::filesystem::file_size(home.Path() + "/VFTPUSERS10.USR"), 1000u);
     EXPECT_EQ(frontEnd.languageQuestions, 0);
     EXPECT_TRUE(Logged("Server already running. Shutdown."));
     EXPECT_FALSE(app->FtpServer1().IsListening());
     SetUser(0, "joe", "pw", home.Local() + "pub\\");
     app->FormClose();
-    EXPECT_FALSE(Exists("VFTPUSERS10.USR"));
+    EXPECT_EQ(std::filesystem::file_size(home.Path() + "/VFTPUSERS10.USR"), 1000u);
     std::string ini;
     std::getline(std::ifstream(home.Path() + "/vftp.ini"), ini, '\0');
     EXPECT_EQ(ini.find("[Window]"), std::string::npos) << ini;
