@@ -163,6 +163,25 @@ class HeadlessServerTest(unittest.TestCase):
         self.assertIn("User: joe IP: 127.0.0.1", content)
         self.assertIn("! Vostral FTP Server gestoppt\r\n", content)
 
+    def test_sigterm_during_a_download_keeps_the_accounts(self):
+        server = self.start(users=[("1", "joe", "secret", _Late("pub"))])
+        with open(os.path.join(self.pub, "big.bin"), "wb") as f:
+            f.truncate(512 * 1024 * 1024)
+        user_file = os.path.join(self.home.path, "VFTPUSERS10.USR")
+        with open(user_file, "rb") as f:
+            accounts = f.read()
+        ftp = connect(server.port)
+        ftp.login("joe", "secret")
+        ftp.voidcmd("TYPE I")
+        data = ftp.transfercmd("RETR big.bin")
+        self.assertEqual(len(data.recv(65536)) > 0, True)  # the download runs; the client reads no more
+        self.assertEqual(server.stop(), 0, server.output())
+        data.close()
+        ftp.close()
+        with open(user_file, "rb") as f:
+            self.assertEqual(f.read(), accounts)
+        self.assertIn("! Vostral FTP Server gestoppt", server.output())
+
     def test_second_server_on_the_same_home_is_refused(self):
         server = self.start(users=[("1", "joe", "secret", _Late("pub"))])
         done = subprocess.run([SERVER, "--headless", "--home", self.home.path, "--port", "0"],

@@ -176,6 +176,37 @@ TEST_F(LifecycleTest, AddressListFailureStillWritesTheBlock) {
     EXPECT_EQ(LogLines().back(), "08.12.2026/10:11:12 ! The Vostral FTP Server started");
 }
 
+TEST_F(LifecycleTest, ListenerUsesTheStoredPortUnlessTheRunNamesOne) {
+    // A free port to store: taken from the system, then released.
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    socklen_t len = sizeof sin;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&sin), &len);
+    close(probe);
+    const std::string stored = std::to_string(ntohs(sin.sin_port));
+    WriteFile("vftp.ini", "[Data]\nPort=" + stored + "\n");
+
+    Restart({}, "");
+    StartUp();
+    ASSERT_TRUE(app->FtpServer1().IsListening());
+    EXPECT_EQ(Port(), stored);
+    EXPECT_EQ(app->PortText, stored);
+    app->FormClose();
+
+    // --port names the port for this run only; the stored one is written back unchanged.
+    Restart({}, "0");
+    StartUp();
+    ASSERT_TRUE(app->FtpServer1().IsListening());
+    EXPECT_NE(Port(), stored);
+    app->FormClose();
+    std::string ini;
+    std::getline(std::ifstream(home.Path() + "/vftp.ini"), ini, '\0');
+    EXPECT_NE(ini.find("Port=" + stored), std::string::npos) << ini;
+}
+
 TEST_F(LifecycleTest, ListenFailureIsLoggedAndStaysRed) {
     int taken = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(taken, 0);
