@@ -4,7 +4,6 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,76 +22,27 @@
 namespace vftp::test {
 
 // A plain TCP socket on the test side of a data connection.
-class DataSocket {
+class DataSocket : public LoopbackSocket {
 public:
-    DataSocket() = default;
-    explicit DataSocket(int fd) : fd_(fd) {
-        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    }
-    ~DataSocket() { Close(); }
-    DataSocket(const DataSocket&) = delete;
-    DataSocket& operator=(const DataSocket&) = delete;
+    using LoopbackSocket::LoopbackSocket;
 
     // Connects to 127.0.0.1:port, from bindAddress when one is given (e.g. "127.0.0.2").
     static std::unique_ptr<DataSocket> ConnectTo(int port, const char* bindAddress = nullptr) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bindAddress) {
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            inet_pton(AF_INET, bindAddress, &local.sin_addr);
-            if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-                close(fd);
-                return nullptr;
-            }
-        }
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(port));
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            close(fd);
-            return nullptr;
-        }
-        return std::make_unique<DataSocket>(fd);
+        int fd = ConnectLoopback(port, bindAddress);
+        return fd >= 0 ? std::make_unique<DataSocket>(fd) : nullptr;
     }
 
-    int Fd() const { return fd_; }
-    void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-    void Reset() {
-        linger l{1, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        Close();
-    }
     int LocalPort() const { return PortOf(false); }
     int PeerPort() const { return PortOf(true); }
-    // Reads what is there; false once the peer has closed (or reset) the connection.
-    bool Drain() {
-        char buf[65536];
-        for (;;) {
-            ssize_t n = recv(fd_, buf, sizeof buf, 0);
-            if (n > 0) {
-                received_.append(buf, static_cast<size_t>(n));
-                continue;
-            }
-            if (n == 0) return false;
-            return errno == EAGAIN || errno == EWOULDBLOCK;
-        }
-    }
-    std::string& Received() { return received_; }
 
 private:
     int PortOf(bool peer) const {
         sockaddr_in sa{};
         socklen_t len = sizeof sa;
-        int rc = peer ? getpeername(fd_, reinterpret_cast<sockaddr*>(&sa), &len)
-                      : getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+        int rc = peer ? getpeername(Fd(), reinterpret_cast<sockaddr*>(&sa), &len)
+                      : getsockname(Fd(), reinterpret_cast<sockaddr*>(&sa), &len);
         return rc == 0 ? ntohs(sa.sin_port) : -1;
     }
-    int fd_ = -1;
-    std::string received_;
 };
 
 // A listening socket on 127.0.0.1 for active mode; its PORT command and a bounded accept.
@@ -224,18 +174,7 @@ protected:
         return off == bytes.size();
     }
     // A line-based exchange on a plain socket (a control connection from another loopback address).
-    std::string ReadLineOn(DataSocket& d) {
-        std::string line;
-        PumpUntil([&] {
-            d.Drain();
-            auto pos = d.Received().find("\r\n");
-            if (pos == std::string::npos) return false;
-            line = d.Received().substr(0, pos + 2);
-            d.Received().erase(0, pos + 2);
-            return true;
-        });
-        return line;
-    }
+    std::string ReadLineOn(DataSocket& d) { return ReadLine(d); }
     std::string CommandOn(DataSocket& d, const std::string& line) {
         SendAll(d, line + "\r\n");
         return ReadLineOn(d);
@@ -245,12 +184,8 @@ protected:
         for (int i = 0; i < turns; ++i) {
             loop.ProcessEvents(1);
             c.Drain();
-            auto pos = c.Received().find("\r\n");
-            if (pos != std::string::npos) {
-                std::string line = c.Received().substr(0, pos + 2);
-                c.Received().erase(0, pos + 2);
-                return line;
-            }
+            std::string line = TakeLine(c.Received());
+            if (!line.empty()) return line;
         }
         return "";
     }
