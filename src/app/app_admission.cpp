@@ -5,31 +5,29 @@
 #include <string>
 
 #include "app/ftp_server_app.h"
+#include "app/phrase.h"
 #include "ftp/ftp_text.h"
 
 namespace vftp {
 
 namespace {
 
-// Operator-visible texts of this file, English and German.
-struct Text {
-    const char* en;
-    const char* de;
-};
+// Operator-visible texts of this file.
 constexpr const char* kRefusal = "421 Connection not allowed.\r\n";
-constexpr Text kBlockedIp = {"!!!Not allowed IP!!!: IP ", "!!!Gesperrte IP!!!: IP "};
-constexpr Text kBruteForce = {"!!!Brute Force Protection!!!: IP ", "!!!Brute Force Protection!!!: IP "};
-constexpr Text kAlreadyLoggedIn = {"User already logged in IP ", "Benutzer ist bereits eingeloggt IP "};
-constexpr Text kRejectedEnd = {" rejected!!!", " abgewiesen!!!"};
-constexpr Text kConnected = {" connected", " verbunden"};
+constexpr TPhrase kBlockedIp = {"!!!Not allowed IP!!!: IP ", "!!!Gesperrte IP!!!: IP "};
+constexpr TPhrase kBruteForce = {"!!!Brute Force Protection!!!: IP ", "!!!Brute Force Protection!!!: IP "};
+constexpr TPhrase kAlreadyLoggedIn = {"User already logged in IP ", "Benutzer ist bereits eingeloggt IP "};
+constexpr TPhrase kRejectedEnd = {" rejected!!!", " abgewiesen!!!"};
+constexpr TPhrase kConnected = {" connected", " verbunden"};
 constexpr const char* kUserPart = " User: ";
 constexpr const char* kIpPart = " IP: ";
-constexpr Text kLoggedIn = {" logged in.", " eingeloggt."};
-constexpr Text kRejected = {" rejected.", " abgewiesen."};
-constexpr Text kWrongPassword = {" tried to login. Wrong passwort.", " Versuchte sich einzuloggen. Falsches Passwort."};
+constexpr TPhrase kLoggedIn = {" logged in.", " eingeloggt."};
+constexpr TPhrase kRejected = {" rejected.", " abgewiesen."};
+constexpr TPhrase kWrongPassword = {" tried to login. Wrong passwort.",
+                                    " Versuchte sich einzuloggen. Falsches Passwort."};
 constexpr const char* kNoPathSpecified = " tried to log in but no path specified";  // English only
 constexpr const char* kDisconnectUserPart = " ! User: ";
-constexpr Text kDisconnected = {" disconnected", " getrennt"};
+constexpr TPhrase kDisconnected = {" disconnected", " getrennt"};
 constexpr const char* kAnonymousUpper = "ANONYMOUS";
 constexpr const char* kAnonymousName = "anonymous";
 // Admitted clients start in the virtual root until a login gives them their own home.
@@ -52,7 +50,7 @@ void TFtpServerApp::FtpServer1ClientConnect(TFtpServer&, TFtpCtrlSocket& Client,
     for (const std::string& blocked : Options.ListBox2) {
         if (blocked == address) {
             refuse();
-            WriteLog(Say(kBlockedIp.en, kBlockedIp.de) + address + Say(kRejectedEnd.en, kRejectedEnd.de));
+            WriteLog(Say(kBlockedIp) + address + Say(kRejectedEnd));
             return;
         }
     }
@@ -61,7 +59,7 @@ void TFtpServerApp::FtpServer1ClientConnect(TFtpServer&, TFtpCtrlSocket& Client,
     const bool blocked = protect_ && protect_->IsBlocked(address);
     if (blocked && Options.cb1) {
         refuse();
-        WriteLog(Say(kBruteForce.en, kBruteForce.de) + address + Say(kRejectedEnd.en, kRejectedEnd.de));
+        WriteLog(Say(kBruteForce) + address + Say(kRejectedEnd));
         return;
     }
 
@@ -71,12 +69,12 @@ void TFtpServerApp::FtpServer1ClientConnect(TFtpServer&, TFtpCtrlSocket& Client,
         // Listed although refused: its close removes one entry from each list, like any other.
         ActiveUsers.Add(address);
         UserList.Add(address);
-        WriteLog(Say(kAlreadyLoggedIn.en, kAlreadyLoggedIn.de) + address + Say(kRejectedEnd.en, kRejectedEnd.de));
+        WriteLog(Say(kAlreadyLoggedIn) + address + Say(kRejectedEnd));
         return;
     }
 
     Client.HomeDirectory = kVirtualHome;
-    WriteLog(DateTimeStamp() + " ! " + address + Say(kConnected.en, kConnected.de));
+    WriteLog(DateTimeStamp() + " ! " + address + Say(kConnected));
     UpdateClientCount();
     ActiveUsers.Add(address);
     UserList.Add(address);
@@ -107,12 +105,12 @@ void TFtpServerApp::FtpServer1Authenticate(TFtpServer&, TFtpCtrlSocket& Client, 
                 if (record.UserName == UserName && record.Password == Password) {
                     loginAs(record);
                     Authenticated = true;
-                    WriteLog(head + Say(kLoggedIn.en, kLoggedIn.de));
+                    WriteLog(head + Say(kLoggedIn));
                     return;
                 }
             }
         }
-        WriteLog(head + Say(kRejected.en, kRejected.de));
+        WriteLog(head + Say(kRejected));
         reportFailure();
         return;
     }
@@ -123,12 +121,12 @@ void TFtpServerApp::FtpServer1Authenticate(TFtpServer&, TFtpCtrlSocket& Client, 
                 if (record.Password == Password) {
                     loginAs(record);
                     Authenticated = true;
-                    WriteLog(head + Say(kLoggedIn.en, kLoggedIn.de));
+                    WriteLog(head + Say(kLoggedIn));
                     return;
                 }
                 // Only a wrong password for an existing name counts against the address.
                 reportFailure();
-                WriteLog(head + Say(kWrongPassword.en, kWrongPassword.de));
+                WriteLog(head + Say(kWrongPassword));
                 continue;
             }
             if (anonymousName && IsAnonymousName(record.UserName.view())) {
@@ -136,7 +134,7 @@ void TFtpServerApp::FtpServer1Authenticate(TFtpServer&, TFtpCtrlSocket& Client, 
                 Client.HomeDirectory = record.Path1.str();
                 Client.UserName = kAnonymousName;
                 Authenticated = true;
-                WriteLog(head + Say(kLoggedIn.en, kLoggedIn.de));
+                WriteLog(head + Say(kLoggedIn));
                 return;
             }
         }
@@ -146,8 +144,7 @@ void TFtpServerApp::FtpServer1Authenticate(TFtpServer&, TFtpCtrlSocket& Client, 
 
 void TFtpServerApp::FtpServer1ClientDisconnect(TFtpServer&, TFtpCtrlSocket& Client, int) {
     const std::string& address = Client.PeerAddress;
-    WriteLog(DateTimeStamp() + kDisconnectUserPart + Client.UserName + kIpPart + address +
-             Say(kDisconnected.en, kDisconnected.de));
+    WriteLog(DateTimeStamp() + kDisconnectUserPart + Client.UserName + kIpPart + address + Say(kDisconnected));
 
     if (Client.FtpState == TFtpCtrlState::ftpcReady) {
         for (TUserRecord& record : users_.UserTable()) {

@@ -8,20 +8,17 @@
 #include <string>
 
 #include "app/ftp_server_app.h"
+#include "app/phrase.h"
 
 namespace vftp {
 
 namespace {
 
-// Operator-visible texts of this file, English and German.
-struct Text {
-    const char* en;
-    const char* de;
-};
+// Operator-visible texts of this file.
 constexpr const char* kUnknown = "?";
 constexpr const char* kUserPrefix = "User ";
-constexpr Text kIdleMiddle = {" had no traffic for ", " verursachte seit "};
-constexpr Text kIdleEnd = {"  minutes. Disconnected!", " Minuten keinen Traffic. Getrennt!"};
+constexpr TPhrase kIdleMiddle = {" had no traffic for ", " verursachte seit "};
+constexpr TPhrase kIdleEnd = {"  minutes. Disconnected!", " Minuten keinen Traffic. Getrennt!"};
 
 constexpr double kMsPerDay = 86400000.0;
 constexpr std::int64_t kMsPerMinute = 60000;
@@ -127,8 +124,7 @@ void TFtpServerApp::idletimerTimer() {
             const std::int64_t minutes = WholeMinutes(IdleSpan(*session, Now()));
             if (minutes >= IdleMinutes && Options.cb5) {
                 KillClient(address);
-                WriteLog(kUserPrefix + address + Say(kIdleMiddle.en, kIdleMiddle.de) + MinutesText(minutes) +
-                         Say(kIdleEnd.en, kIdleEnd.de));
+                WriteLog(kUserPrefix + address + Say(kIdleMiddle) + MinutesText(minutes) + Say(kIdleEnd));
             }
         } catch (const std::exception&) {
             // Skip this address.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ftp_server_app.h"
+#include "app/phrase.h"
 #include "app/wildcards.h"
 #include "ftp/ftp_text.h"
 #include "net/socket_errors.h"
@@ -21,58 +22,54 @@ namespace vftp {
 
 namespace {
 
-// Operator-visible texts of this file, English and German.
-struct Text {
-    const char* en;
-    const char* de;
-};
-constexpr Text kStartTitle = {"The Vostral FTP-Server v8.4.1f(e)", "The Vostral FTP-Server v8.4.1f(g)"};
-constexpr Text kIepActive = {"[IEP active]", "[IEP aktiv]"};
-constexpr Text kIpDetected = {"IP detected: ", "Verfügbare IP dieses Rechners: "};
-constexpr Text kInternet = {" [INTERNET]", " [INTERNET]"};
-constexpr Text kLan = {" [LAN]", " [Lokales Netzwerk]"};
-constexpr Text kSelectedIp = {"Selected IP: ", "Derzeitige IP: "};
-constexpr Text kAnonymousOn = {"Anonymous login enabled", "Anonymous Login aktiviert"};
-constexpr Text kAnonymousOff = {"Anonymous login disabled", "Anonymous Login deaktiviert"};
-constexpr Text kLogfileOn = {"Logfile enabled", "Logdatei aktiviert"};
-constexpr Text kLogfileOff = {"Logfile disabled", "Logdatei deaktiviert"};
-constexpr Text kIdleOn = {"Idletime enabled (", "Idletime aktiviert ("};
-constexpr Text kIdleOff = {"Idletime disabled", "Idletime deaktiviert"};
-constexpr Text kMultiOn = {"Show multidirectorys enabled ", "Multidirectorys werden angezeigt"};
-constexpr Text kMultiOff = {"Show multidirectorys disabled", "Multidirectorys werden nicht angezeigt"};
-constexpr Text kVirtualOn = {"Virtual textfile enabled", "Virtuelle Textdatei aktiviert"};
-constexpr Text kVirtualOff = {"Virtual textfile disabled", "Virtuelle Textdatei deaktiviert"};
-constexpr Text kForbidden = {"The following filetypes are not allowed: ",
-                             "Die folgenden Dateitypen sind nicht erlaubt: "};
-constexpr Text kStarted = {" ! The Vostral FTP Server started", " ! The Vostral FTP Server gestartet"};
-constexpr Text kStopped = {" ! Vostral FTP Server stopped", " ! Vostral FTP Server gestoppt"};
-constexpr Text kStartTime = {"Starttime: ", "Startzeit: "};
-constexpr Text kDisconnectAll = {"All users will be disconnected", "Alle aktiven Verbindungen werden getrennt"};
-constexpr Text kNoUsers = {"No users in system", "Kein User im System"};
-constexpr Text kUsers = {" user(s)", " User"};
+// Operator-visible texts of this file.
+constexpr TPhrase kStartTitle = {"The Vostral FTP-Server v8.4.1f(e)", "The Vostral FTP-Server v8.4.1f(g)"};
+constexpr TPhrase kIepActive = {"[IEP active]", "[IEP aktiv]"};
+constexpr TPhrase kIpDetected = {"IP detected: ", "Verfügbare IP dieses Rechners: "};
+constexpr TPhrase kInternet = {" [INTERNET]", " [INTERNET]"};
+constexpr TPhrase kLan = {" [LAN]", " [Lokales Netzwerk]"};
+constexpr TPhrase kSelectedIp = {"Selected IP: ", "Derzeitige IP: "};
+constexpr TPhrase kAnonymousOn = {"Anonymous login enabled", "Anonymous Login aktiviert"};
+constexpr TPhrase kAnonymousOff = {"Anonymous login disabled", "Anonymous Login deaktiviert"};
+constexpr TPhrase kLogfileOn = {"Logfile enabled", "Logdatei aktiviert"};
+constexpr TPhrase kLogfileOff = {"Logfile disabled", "Logdatei deaktiviert"};
+constexpr TPhrase kIdleOn = {"Idletime enabled (", "Idletime aktiviert ("};
+constexpr TPhrase kIdleOff = {"Idletime disabled", "Idletime deaktiviert"};
+constexpr TPhrase kMultiOn = {"Show multidirectorys enabled ", "Multidirectorys werden angezeigt"};
+constexpr TPhrase kMultiOff = {"Show multidirectorys disabled", "Multidirectorys werden nicht angezeigt"};
+constexpr TPhrase kVirtualOn = {"Virtual textfile enabled", "Virtuelle Textdatei aktiviert"};
+constexpr TPhrase kVirtualOff = {"Virtual textfile disabled", "Virtuelle Textdatei deaktiviert"};
+constexpr TPhrase kForbidden = {"The following filetypes are not allowed: ",
+                                "Die folgenden Dateitypen sind nicht erlaubt: "};
+constexpr TPhrase kStarted = {" ! The Vostral FTP Server started", " ! The Vostral FTP Server gestartet"};
+constexpr TPhrase kStopped = {" ! Vostral FTP Server stopped", " ! Vostral FTP Server gestoppt"};
+constexpr TPhrase kStartTime = {"Starttime: ", "Startzeit: "};
+constexpr TPhrase kDisconnectAll = {"All users will be disconnected", "Alle aktiven Verbindungen werden getrennt"};
+constexpr TPhrase kNoUsers = {"No users in system", "Kein User im System"};
+constexpr TPhrase kUsers = {" user(s)", " User"};
 constexpr const char* kTrayHint = "The Vostral FTP Server (";
 constexpr const char* kAlreadyRunning = "Server already running. Shutdown.";
 // Lines of our own: the maker's lines after the title, and failures the operator has to see.
 constexpr const char* kNoticeFrame = "*****";
-constexpr Text kHomeFolder = {"Home folder: ", "Basisordner: "};
-constexpr Text kListeningPort = {"Listening on port ", "Lauscht auf Port "};
-constexpr Text kListenFailed = {" ! The server cannot listen on port ", " ! Der Server kann nicht auf Port "};
-constexpr Text kListenFailedEnd = {": ", " lauschen: "};
-constexpr Text kUserFileUnreadable = {" ! The user file could not be read: ",
-                                      " ! Die Benutzerdatei ist nicht lesbar: "};
-constexpr Text kUserFileKept = {" It was kept as ", " Sie wurde aufbewahrt als "};
-constexpr Text kUserFileNotSaved = {" ! The user file could not be saved: ",
-                                    " ! Die Benutzerdatei konnte nicht gespeichert werden: "};
-constexpr Text kSettingsNotSaved = {" ! Settings not saved: ", " ! Einstellungen nicht gespeichert: "};
-constexpr Text kCloseFailed = {" ! Error while closing: ", " ! Fehler beim Beenden: "};
-constexpr Text kOtherInstanceOwnsHome = {
+constexpr TPhrase kHomeFolder = {"Home folder: ", "Basisordner: "};
+constexpr TPhrase kListeningPort = {"Listening on port ", "Lauscht auf Port "};
+constexpr TPhrase kListenFailed = {" ! The server cannot listen on port ", " ! Der Server kann nicht auf Port "};
+constexpr TPhrase kListenFailedEnd = {": ", " lauschen: "};
+constexpr TPhrase kUserFileUnreadable = {" ! The user file could not be read: ",
+                                         " ! Die Benutzerdatei ist nicht lesbar: "};
+constexpr TPhrase kUserFileKept = {" It was kept as ", " Sie wurde aufbewahrt als "};
+constexpr TPhrase kUserFileNotSaved = {" ! The user file could not be saved: ",
+                                       " ! Die Benutzerdatei konnte nicht gespeichert werden: "};
+constexpr TPhrase kSettingsNotSaved = {" ! Settings not saved: ", " ! Einstellungen nicht gespeichert: "};
+constexpr TPhrase kCloseFailed = {" ! Error while closing: ", " ! Fehler beim Beenden: "};
+constexpr TPhrase kOtherInstanceOwnsHome = {
     " ! Another server uses this home folder; the user file and settings are left to it.",
     " ! Ein anderer Server nutzt diesen Basisordner; Benutzerdatei und Einstellungen bleiben ihm überlassen."};
-constexpr Text kAddressesFailed = {" ! The local addresses could not be read: ",
-                                   " ! Die lokalen Adressen sind nicht lesbar: "};
-constexpr Text kDriveRefused = {" ! Drive mapping ignored: ", " ! Laufwerkszuordnung ignoriert: "};
-constexpr Text kLanguageNotSaved = {" ! The language choice could not be stored: ",
-                                    " ! Die Sprachwahl konnte nicht gespeichert werden: "};
+constexpr TPhrase kAddressesFailed = {" ! The local addresses could not be read: ",
+                                      " ! Die lokalen Adressen sind nicht lesbar: "};
+constexpr TPhrase kDriveRefused = {" ! Drive mapping ignored: ", " ! Laufwerkszuordnung ignoriert: "};
+constexpr TPhrase kLanguageNotSaved = {" ! The language choice could not be stored: ",
+                                       " ! Die Sprachwahl konnte nicht gespeichert werden: "};
 // The marker of a chosen language; never read back.
 constexpr const char* kInitSpkName = "init.spk";
 constexpr const char* kInitSpkContent = "Language chosen / Sprache gewählt\r\n";
@@ -147,9 +144,8 @@ void TFtpServerApp::FormShow() {
     UserFileResult loaded;
     if (!TInstanceLock::HeldElsewhere(startup_.HomeFolder)) loaded = users_.LoadUserFile();
     if (!loaded.ok) {
-        std::string line = DateTimeStamp() + Say(kUserFileUnreadable.en, kUserFileUnreadable.de) + loaded.file + " (" +
-                           loaded.error + ").";
-        if (!loaded.keptAs.empty()) line += Say(kUserFileKept.en, kUserFileKept.de) + loaded.keptAs + ".";
+        std::string line = DateTimeStamp() + Say(kUserFileUnreadable) + loaded.file + " (" + loaded.error + ").";
+        if (!loaded.keptAs.empty()) line += Say(kUserFileKept) + loaded.keptAs + ".";
         WriteLog(line);
     }
     Initialized = true;
@@ -159,15 +155,13 @@ void TFtpServerApp::FormShow() {
     current.Left = -current.Width;
     current.RunMinimized = 0;
     Saved = settings_.ReadWindow(current);
-    for (const std::string& refused : settings_.LoadDrives())
-        WriteLog(DateTimeStamp() + Say(kDriveRefused.en, kDriveRefused.de) + refused);
+    for (const std::string& refused : settings_.LoadDrives()) WriteLog(DateTimeStamp() + Say(kDriveRefused) + refused);
 
     protect_ = std::make_unique<TProtectServer>();
     protect_->ResetTable();
 
     PortText = settings_.ReadPort();
-    if (!settings_.WritePort(PortText))
-        WriteLog(DateTimeStamp() + Say(kSettingsNotSaved.en, kSettingsNotSaved.de) + settings_.LastError());
+    if (!settings_.WritePort(PortText)) WriteLog(DateTimeStamp() + Say(kSettingsNotSaved) + settings_.LastError());
 
     if (Saved.Left < 0) Saved.Left = 0;
     if (Saved.Top < 0) Saved.Top = 0;
@@ -216,7 +210,7 @@ void TFtpServerApp::WMStartup() {
             frontEnd_.ApplyLanguage(LanguageLetter);
             std::string error;
             if (!ReplaceFileContent(InHome(startup_.HomeFolder, kInitSpkName), kInitSpkContent, &error)) {
-                WriteLog(DateTimeStamp() + Say(kLanguageNotSaved.en, kLanguageNotSaved.de) + error);
+                WriteLog(DateTimeStamp() + Say(kLanguageNotSaved) + error);
             } else if (!settings_.SaveLanguageDialog(Options)) {
                 frontEnd_.ShowInformation(settings_.LastError());
             }
@@ -241,20 +235,16 @@ void TFtpServerApp::WMStartup() {
 void TFtpServerApp::FormClose() {
     if (closed_) return;
     closed_ = true;
-    auto report = [this](const std::string& what) {
-        WriteLog(DateTimeStamp() + Say(kCloseFailed.en, kCloseFailed.de) + what);
-    };
+    auto report = [this](const std::string& what) { WriteLog(DateTimeStamp() + Say(kCloseFailed) + what); };
     // A second instance leaves the files of the home folder to the server that holds it.
     bool ownsHome = instanceLock_->Held() || instanceLock_->Acquire();
-    if (!ownsHome) InfoMemo.Add(DateTimeStamp() + Say(kOtherInstanceOwnsHome.en, kOtherInstanceOwnsHome.de));
+    if (!ownsHome) InfoMemo.Add(DateTimeStamp() + Say(kOtherInstanceOwnsHome));
 
     // Each step on its own, so one failure does not cost the others.
     try {
         if (ownsHome && Initialized) {
             UserFileResult saved = users_.SaveUserFile();
-            if (!saved.ok)
-                WriteLog(DateTimeStamp() + Say(kUserFileNotSaved.en, kUserFileNotSaved.de) + saved.file + " (" +
-                         saved.error + ")");
+            if (!saved.ok) WriteLog(DateTimeStamp() + Say(kUserFileNotSaved) + saved.file + " (" + saved.error + ")");
         }
     } catch (const std::exception& e) {
         report(e.what());
@@ -270,8 +260,7 @@ void TFtpServerApp::FormClose() {
             window.RunMinimized = Options.StartMinimizedCheckBox ? 1 : 0;
             bool ok =
                 settings_.WriteWindow(window) && settings_.WritePort(PortText) && settings_.RewriteMainWindowStore();
-            if (!ok)
-                WriteLog(DateTimeStamp() + Say(kSettingsNotSaved.en, kSettingsNotSaved.de) + settings_.LastError());
+            if (!ok) WriteLog(DateTimeStamp() + Say(kSettingsNotSaved) + settings_.LastError());
         }
     } catch (const std::exception& e) {
         report(e.what());
@@ -288,8 +277,7 @@ void TFtpServerApp::StartServer() {
         engine_->Start();
     } catch (const std::exception& e) {
         // A port that is taken leaves the server stopped (red) and says why, instead of ending the process.
-        WriteLog(DateTimeStamp() + Say(kListenFailed.en, kListenFailed.de) + port +
-                 Say(kListenFailedEnd.en, kListenFailedEnd.de) + e.what());
+        WriteLog(DateTimeStamp() + Say(kListenFailed) + port + Say(kListenFailedEnd) + e.what());
         frontEnd_.ShowServerStatus(false);
     }
 }
@@ -303,9 +291,9 @@ void TFtpServerApp::UpdateClientCount() {
     int n = engine_->ClientCount();
     std::string count = std::to_string(n);
     if (n == 0)
-        frontEnd_.ShowClientCount(Say(kNoUsers.en, kNoUsers.de), std::string(kTrayHint) + "0)");
+        frontEnd_.ShowClientCount(Say(kNoUsers), std::string(kTrayHint) + "0)");
     else
-        frontEnd_.ShowClientCount(count + Say(kUsers.en, kUsers.de), std::string(kTrayHint) + count + ")");
+        frontEnd_.ShowClientCount(count + Say(kUsers), std::string(kTrayHint) + count + ")");
 }
 
 void TFtpServerApp::ImagesDblClick() {
@@ -316,7 +304,7 @@ void TFtpServerApp::ImagesDblClick() {
 }
 
 void TFtpServerApp::LschealleUser1Click() {
-    WriteLog(Say(kDisconnectAll.en, kDisconnectAll.de));
+    WriteLog(Say(kDisconnectAll));
     engine_->DisconnectAll();
 }
 
@@ -361,30 +349,29 @@ void TFtpServerApp::FtpServer1Start(TFtpServer& Sender) {
     std::string fromFile = AddressOverride(InHome(startup_.HomeFolder, kAvmName));
     if (!fromFile.empty()) selected = fromFile;
 
-    auto say = [this](const Text& t) { return std::string(Say(t.en, t.de)); };
-    WriteLog(say(kStartTitle));
+    WriteLog(Say(kStartTitle));
     if (LanguageLetter == 'E') WriteLog(kNoticeFrame);
-    WriteLog(say(kHomeFolder) + startup_.HomeFolder);
-    WriteLog(say(kListeningPort) + Sender.Listener().GetBoundPort());
+    WriteLog(Say(kHomeFolder) + startup_.HomeFolder);
+    WriteLog(Say(kListeningPort) + Sender.Listener().GetBoundPort());
     if (LanguageLetter == 'E') WriteLog(kNoticeFrame);
-    WriteLog(say(kIepActive));
-    if (!addressError.empty()) WriteLog(DateTimeStamp() + say(kAddressesFailed) + addressError);
+    WriteLog(Say(kIepActive));
+    if (!addressError.empty()) WriteLog(DateTimeStamp() + Say(kAddressesFailed) + addressError);
     for (const std::string& address : addresses)
-        WriteLog(say(kIpDetected) + address + (IsLanAddress(address) ? say(kLan) : say(kInternet)));
-    WriteLog(say(kSelectedIp) + selected);
-    WriteLog(say(AnonymousAllowed ? kAnonymousOn : kAnonymousOff));
-    WriteLog(say(Options.cb4 ? kLogfileOn : kLogfileOff));
-    WriteLog(Options.cb5 ? say(kIdleOn) + std::to_string(IdleMinutes) + "min.)" : say(kIdleOff));
-    WriteLog(say(Options.cb6 ? kMultiOn : kMultiOff));
-    WriteLog(say(Options.cb20 ? kVirtualOn : kVirtualOff));
-    WriteLog(say(kForbidden) + forbidden);
-    WriteLog(DateTimeStamp() + say(kStarted));
-    frontEnd_.ShowStartTime(say(kStartTime) + FormatDateTime(Formats.LongTime, Now()));
+        WriteLog(Say(kIpDetected) + address + (IsLanAddress(address) ? Say(kLan) : Say(kInternet)));
+    WriteLog(Say(kSelectedIp) + selected);
+    WriteLog(Say(AnonymousAllowed ? kAnonymousOn : kAnonymousOff));
+    WriteLog(Say(Options.cb4 ? kLogfileOn : kLogfileOff));
+    WriteLog(Options.cb5 ? Say(kIdleOn) + std::to_string(IdleMinutes) + "min.)" : Say(kIdleOff));
+    WriteLog(Say(Options.cb6 ? kMultiOn : kMultiOff));
+    WriteLog(Say(Options.cb20 ? kVirtualOn : kVirtualOff));
+    WriteLog(Say(kForbidden) + forbidden);
+    WriteLog(DateTimeStamp() + Say(kStarted));
+    frontEnd_.ShowStartTime(Say(kStartTime) + FormatDateTime(Formats.LongTime, Now()));
 }
 
 void TFtpServerApp::FtpServer1Stop(TFtpServer&) {
     frontEnd_.ShowServerStatus(false);
-    WriteLog(DateTimeStamp() + Say(kStopped.en, kStopped.de));
+    WriteLog(DateTimeStamp() + Say(kStopped));
 }
 
 }  // namespace vftp

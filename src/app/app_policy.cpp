@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/ftp_server_app.h"
+#include "app/phrase.h"
 #include "app/transfer_counters.h"
 #include "ftp/ftp_text.h"
 
@@ -14,15 +15,10 @@ namespace vftp {
 
 namespace {
 
-struct Phrase {
-    const char* english;
-    const char* german;
-};
-
 // A decision line: prefix + before + path + after.
 struct Wording {
-    Phrase before;
-    Phrase after;
+    TPhrase before;
+    TPhrase after;
 };
 
 // Log texts. The refusals have two blanks before "tried" and "versuchte".
@@ -86,8 +82,7 @@ bool MayAccess(TFtpServerApp& app, const TFtpCtrlSocket& client, const std::stri
 
 void LogDecision(TFtpServerApp& app, const TFtpCtrlSocket& client, const Wording& wording, const std::string& path) {
     app.WriteLog(app.DateTimeStamp() + " User: " + client.UserName + " IP: " + client.PeerAddress +
-                 app.Say(wording.before.english, wording.before.german) + path +
-                 app.Say(wording.after.english, wording.after.german));
+                 app.Say(wording.before) + path + app.Say(wording.after));
 }
 
 // From the last dot of the final name, dot included; empty when that name has none.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/ftp_server_app.h"
+#include "app/phrase.h"
 #include "app/transfer_counters.h"
 #include "ftp/ftp_paths.h"
 #include "ftp/ftp_text.h"
@@ -21,21 +22,16 @@ namespace vftp {
 
 namespace {
 
-struct Phrase {
-    const char* english;
-    const char* german;
-};
-
 // Log texts.
-constexpr Phrase kTriedToEnter{" tried to enter ", " versuchte "};
-constexpr Phrase kNoDotsAllowed{" but no .. allowed in path",
-                                " zu betreten, aber es sind keine 2 Punkte (..) erlaubt."};
-constexpr Phrase kEntered{" entered ", " betritt "};
-constexpr Phrase kNoPermission{" but has no permission", " zu betreten, aber hatte kein Recht"};
-constexpr Phrase kDoesNotExist{" but this dir does not exist!", " zu betreten. Dieser Ordner existiert aber nicht!"};
-constexpr Phrase kListRedirected{" tried to LIST a path not allowed. Path modified!",
-                                 " versuchte ein LIST auf einen nicht freigegebenen Ordner. Pfad angepasst!"};
-constexpr Phrase kVirtualFile{"! VIRTUAL FILE", "! VIRTUELLE DATEI"};
+constexpr TPhrase kTriedToEnter{" tried to enter ", " versuchte "};
+constexpr TPhrase kNoDotsAllowed{" but no .. allowed in path",
+                                 " zu betreten, aber es sind keine 2 Punkte (..) erlaubt."};
+constexpr TPhrase kEntered{" entered ", " betritt "};
+constexpr TPhrase kNoPermission{" but has no permission", " zu betreten, aber hatte kein Recht"};
+constexpr TPhrase kDoesNotExist{" but this dir does not exist!", " zu betreten. Dieser Ordner existiert aber nicht!"};
+constexpr TPhrase kListRedirected{" tried to LIST a path not allowed. Path modified!",
+                                  " versuchte ein LIST auf einen nicht freigegebenen Ordner. Pfad angepasst!"};
+constexpr TPhrase kVirtualFile{"! VIRTUAL FILE", "! VIRTUELLE DATEI"};
 constexpr const char* kUser = "User ";
 constexpr const char* kLongParameter = "Überlanger Parameter - long parameter";
 constexpr const char* kDetailKey = "Detail-LOG: Key: ";
@@ -59,8 +55,6 @@ constexpr int kScreenLogLimit = 500;               // more lines and the screen 
 
 // Other roots listed in the listing of root k (0-based), in the order the listing shows them.
 constexpr int kOtherRoots[4][3] = {{1, 2, 3}, {0, 2, 3}, {1, 0, 3}, {1, 2, 0}};
-
-std::string Text(const TFtpServerApp& app, Phrase phrase) { return app.Say(phrase.english, phrase.german); }
 
 std::string ErrorCode(int error) { return std::to_string(static_cast<std::uint16_t>(error)); }
 
@@ -156,7 +150,7 @@ void ConfineListing(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& clie
         folder.clear();  // a drive without a current folder: nothing there is permitted
     }
     if (app.ispermitted(client.UserName, folder)) return;
-    app.WriteLog(kUser + client.PeerAddress + Text(app, kListRedirected));
+    app.WriteLog(kUser + client.PeerAddress + app.Say(kListRedirected));
     p = firstRoot;
 }
 
@@ -199,7 +193,7 @@ bool TFtpServerApp::ispermitted(const std::string& userName, const std::string& 
     if (!user || !UnderAnyRoot(*user, path)) return false;
     const int pairs = CountAdjacentDots(path);
     for (int i = 0; i < pairs; ++i) {
-        WriteLog(kUser + userName + Text(*this, kTriedToEnter) + path + Text(*this, kNoDotsAllowed));
+        WriteLog(kUser + userName + Say(kTriedToEnter) + path + Say(kNoDotsAllowed));
     }
     return pairs == 0;
 }
@@ -235,17 +229,17 @@ void TFtpServerApp::FtpServer1ChangeDirectory(TFtpServer&, TFtpCtrlSocket& Clien
     if (allowed) {
         const int pairs = CountAdjacentDots(directory);
         for (int i = 0; i < pairs; ++i) {
-            WriteLog(kUser + Client.PeerAddress + Text(*this, kTriedToEnter) + directory + Text(*this, kNoDotsAllowed));
+            WriteLog(kUser + Client.PeerAddress + Say(kTriedToEnter) + directory + Say(kNoDotsAllowed));
         }
         allowed = pairs == 0;
     }
     const std::string prefix = LinePrefix(*this, Client);
     if (allowed) {
-        WriteLog(prefix + Text(*this, kEntered) + directory);
+        WriteLog(prefix + Say(kEntered) + directory);
     } else if (missing) {
-        WriteLog(prefix + Text(*this, kTriedToEnter) + directory + Text(*this, kDoesNotExist));
+        WriteLog(prefix + Say(kTriedToEnter) + directory + Say(kDoesNotExist));
     } else {
-        WriteLog(prefix + Text(*this, kTriedToEnter) + directory + Text(*this, kNoPermission));
+        WriteLog(prefix + Say(kTriedToEnter) + directory + Say(kNoPermission));
     }
     Allowed = allowed;
 }
@@ -292,7 +286,7 @@ void TFtpServerApp::FtpServer1RetrSessionConnected(TFtpServer&, TFtpCtrlSocket& 
     if (!Options.cb20 || Client.LocalFilePath.empty()) return;
     const std::string virtualName = UpperAscii(Options.Edit3 + kVirtualFileExtension);
     if (UpperAscii(FileNamePart(Client.ClientFileName)) != virtualName) return;
-    WriteLog(Text(*this, kVirtualFile));
+    WriteLog(Say(kVirtualFile));
     Client.UserData = 1;
     auto text = std::make_unique<TMemoryStream>();
     for (const std::string& line : Options.Memo1) text->WriteText(line + "\r\n");

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/phrase.h"
+
 namespace vftp {
 
 namespace {
@@ -21,14 +23,10 @@ constexpr const char* kHeaderStars = "******************************";
 constexpr const char* kHeaderStart = "Start logging servermessages :";
 constexpr const char* kHeaderRule = "________________________________";
 
-struct Say2 {
-    const char* en;
-    const char* de;
-};
 // %s: the file and the reason.
-constexpr Say2 kFileFailed = {"Log file %s cannot be written; writing to it is retried with every line",
-                              "Logdatei %s kann nicht geschrieben werden; das Schreiben wird mit jeder Zeile "
-                              "erneut versucht"};
+constexpr TPhrase kFileFailed = {"Log file %s cannot be written; writing to it is retried with every line",
+                                 "Logdatei %s kann nicht geschrieben werden; das Schreiben wird mit jeder Zeile "
+                                 "erneut versucht"};
 
 std::string Fill(std::string_view pattern, const std::string& value) {
     std::string out(pattern);
@@ -68,8 +66,7 @@ void TEventLog::WriteLog(const std::string& text) {
     // The server keeps serving; the operator hears of it once per spell of failures.
     if (fileErrorShown_) return;
     fileErrorShown_ = true;
-    const Say2& t = kFileFailed;
-    screen_.Add(Fill(languageLetter_ == 'E' ? t.en : t.de, error));
+    screen_.Add(Fill(PhraseFor(languageLetter_, kFileFailed), error));
 }
 
 std::string TEventLog::LogFilePath(TDateTime day) const {

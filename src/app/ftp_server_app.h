@@ -12,6 +12,7 @@
 #include "app/event_log.h"
 #include "app/front_end.h"
 #include "app/line_list.h"
+#include "app/phrase.h"
 #include "app/protect_server.h"
 #include "app/user_store.h"
 #include "config/options.h"
@@ -138,7 +139,8 @@ public:
     int ScreenHeight = 768;
 
     // English or German by LanguageLetter.
-    const char* Say(const char* english, const char* german) const { return LanguageLetter == 'E' ? english : german; }
+    const char* Say(const char* english, const char* german) const { return Say(TPhrase{english, german}); }
+    const char* Say(const TPhrase& phrase) const { return PhraseFor(LanguageLetter, phrase); }
     // The current date and time as log lines begin with them: short date + "/" + long time.
     std::string DateTimeStamp() const;
 
