@@ -2,6 +2,7 @@
 // file, prepares the data connection and leaves its reply in Answer; the bytes move in ftp_transfer.cpp.
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "ftp/ftp_errors.h"
 #include "ftp/ftp_replies.h"
@@ -31,121 +32,87 @@ std::string FormatTextAndNumber(std::string_view pattern, std::string_view text,
 
 }  // namespace
 
-void TFtpServer::CommandRETR(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
+void TFtpServer::RunTransferCommand(TFtpCtrlSocket& Client, uint8_t command, bool upload, const char* failedPattern,
+                                    std::string& Answer, const std::function<void()>& body) {
     if (CheckLogin(Client, Answer)) {
-        Client.CurrentCommand = ftpcRETR;
+        Client.CurrentCommand = command;
         // One transfer at a time: a second one must not touch the running one's state.
         if (DataConnectionBusy(Client)) {
-            Answer = FormatReply(reply::msgRetrFailed, reply::msgDataBusy);
+            Answer = FormatReply(failedPattern, reply::msgDataBusy);
             return;
         }
         DropLeftoverStream(Client);
         try {
-            Client.ClientFileName = SlashesToBackslashes(Params);
-            bool Allowed = true;
-            std::string Path = ResolveFilePath(Client, Client.CurrentDirectory, Client.ClientFileName);
-            if (OnValidateGet) OnValidateGet(*this, Client, Path, Allowed);
-            if (!Allowed) {
-                Answer = reply::msgRetrDisabled;
-            } else {
-                Client.LocalFilePath = Path;
-                Answer = FormatReply(reply::msgRetrOpen, Params);
-                bool DelayedSend = false;
-                if (OnGetProcessing) OnGetProcessing(*this, Client, DelayedSend);
-                // The data connection is prepared by StartSendMsg, after the 150 reply has gone out.
-                if (!DelayedSend) PostStartSend(Client);
-            }
+            body();
         } catch (const std::exception& e) {
-            Answer = FormatReply(reply::msgRetrFailed, e.what());
+            Answer = FormatReply(failedPattern, e.what());
         }
     }
-    GiveUpPassiveTransfer(Client, Answer, false);
+    GiveUpPassiveTransfer(Client, Answer, upload);
 }
 
-void TFtpServer::StoreFile(TFtpCtrlSocket& Client, const std::string& shownName, std::string& Answer) {
+bool TFtpServer::AcceptUpload(TFtpCtrlSocket& Client, const std::string& shownName) {
     Client.ClientFileName = SlashesToBackslashes(shownName);
     Client.StreamOwned = false;
     bool Allowed = true;
     std::string Path = ResolveFilePath(Client, Client.CurrentDirectory, Client.ClientFileName);
     if (OnValidatePut) OnValidatePut(*this, Client, Path, Allowed);
-    if (!Allowed) {
-        Answer = reply::msgStorDisabled;
-        return;
-    }
+    if (!Allowed) return false;
     Client.LocalFilePath = Path;
     PrepareUploadConnection(Client);
-    Answer = FormatReply(reply::msgRetrOpen, shownName);
+    return true;
+}
+
+void TFtpServer::CommandRETR(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
+    RunTransferCommand(Client, ftpcRETR, false, reply::msgRetrFailed, Answer, [&] {
+        Client.ClientFileName = SlashesToBackslashes(Params);
+        bool Allowed = true;
+        std::string Path = ResolveFilePath(Client, Client.CurrentDirectory, Client.ClientFileName);
+        if (OnValidateGet) OnValidateGet(*this, Client, Path, Allowed);
+        if (!Allowed) {
+            Answer = reply::msgRetrDisabled;
+            return;
+        }
+        Client.LocalFilePath = Path;
+        Answer = FormatReply(reply::msgRetrOpen, Params);
+        bool DelayedSend = false;
+        if (OnGetProcessing) OnGetProcessing(*this, Client, DelayedSend);
+        // The data connection is prepared by StartSendMsg, after the 150 reply has gone out.
+        if (!DelayedSend) PostStartSend(Client);
+    });
 }
 
 void TFtpServer::CommandSTOR(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
-    if (CheckLogin(Client, Answer)) {
-        Client.CurrentCommand = ftpcSTOR;
-        if (DataConnectionBusy(Client)) {
-            Answer = FormatReply(reply::msgStorFailed, reply::msgDataBusy);
-            return;
-        }
-        DropLeftoverStream(Client);
-        try {
-            StoreFile(Client, Params, Answer);
-        } catch (const std::exception& e) {
-            Answer = FormatReply(reply::msgStorFailed, e.what());
-        }
-    }
-    GiveUpPassiveTransfer(Client, Answer, true);
+    RunTransferCommand(Client, ftpcSTOR, true, reply::msgStorFailed, Answer, [&] {
+        Answer = AcceptUpload(Client, Params) ? FormatReply(reply::msgRetrOpen, Params) : reply::msgStorDisabled;
+    });
 }
 
 void TFtpServer::CommandAPPE(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
-    if (CheckLogin(Client, Answer)) {
-        Client.CurrentCommand = ftpcAPPE;
-        if (DataConnectionBusy(Client)) {
-            Answer = reply::msgAppeFailed;
+    // The failure reply names no reason.
+    RunTransferCommand(Client, ftpcAPPE, true, reply::msgAppeFailed, Answer, [&] {
+        if (!AcceptUpload(Client, Params)) {
+            Answer = reply::msgAppeDisabled;
             return;
         }
-        DropLeftoverStream(Client);
-        try {
-            Client.ClientFileName = SlashesToBackslashes(Params);
-            bool Allowed = true;
-            std::string Path = ResolveFilePath(Client, Client.CurrentDirectory, Client.ClientFileName);
-            if (OnValidatePut) OnValidatePut(*this, Client, Path, Allowed);
-            if (!Allowed) {
-                Answer = reply::msgAppeDisabled;
-            } else {
-                Client.LocalFilePath = Path;
-                PrepareUploadConnection(Client);
-                // Appending starts at the file's end; a REST sent before is replaced.
-                Client.RestartOffset = std::max<int64_t>(FileSize(Client.LocalFilePath), 0);
-                Answer = FormatTextAndNumber(reply::msgAppeReady, Params, Client.RestartOffset);
-            }
-        } catch (const std::exception&) {
-            Answer = reply::msgAppeFailed;
-        }
-    }
-    GiveUpPassiveTransfer(Client, Answer, true);
+        // Appending starts at the file's end; a REST sent before is replaced.
+        Client.RestartOffset = std::max<int64_t>(FileSize(Client.LocalFilePath), 0);
+        Answer = FormatTextAndNumber(reply::msgAppeReady, Params, Client.RestartOffset);
+    });
 }
 
 void TFtpServer::CommandSTOU(TFtpCtrlSocket& Client, std::string&, std::string&, std::string& Answer) {
-    if (CheckLogin(Client, Answer)) {
-        Client.CurrentCommand = ftpcSTOU;
-        if (DataConnectionBusy(Client)) {
-            Answer = FormatReply(reply::msgStouFailed, reply::msgDataBusy);
-            return;
+    RunTransferCommand(Client, ftpcSTOU, true, reply::msgStouFailed, Answer, [&] {
+        std::string Name;
+        if (OnGetUniqueFileName) OnGetUniqueFileName(*this, Client, Name);
+        if (Name.empty() || PathExists(ResolveFilePath(Client, Client.CurrentDirectory, Name))) {
+            // The empty FTPxxxx.TMP file reserves the name; the upload goes to the name without ".TMP".
+            auto made = CreateUniqueFile(Client.CurrentDirectory, "FTP");
+            if (!made) throw FtpServerException(FormatReply(reply::msgStouNoName, Client.CurrentDirectory));
+            Name = made->substr(0, made->size() >= 4 ? made->size() - 4 : made->size());
         }
-        DropLeftoverStream(Client);
-        try {
-            std::string Name;
-            if (OnGetUniqueFileName) OnGetUniqueFileName(*this, Client, Name);
-            if (Name.empty() || PathExists(ResolveFilePath(Client, Client.CurrentDirectory, Name))) {
-                // The empty FTPxxxx.TMP file reserves the name; the upload goes to the name without ".TMP".
-                auto made = CreateUniqueFile(Client.CurrentDirectory, "FTP");
-                if (!made) throw FtpServerException(FormatReply(reply::msgStouNoName, Client.CurrentDirectory));
-                Name = made->substr(0, made->size() >= 4 ? made->size() - 4 : made->size());
-            }
-            StoreFile(Client, Name, Answer);
-        } catch (const std::exception& e) {
-            Answer = FormatReply(reply::msgStouFailed, e.what());
-        }
-    }
-    GiveUpPassiveTransfer(Client, Answer, true);
+        Answer = AcceptUpload(Client, Name) ? FormatReply(reply::msgRetrOpen, Name) : reply::msgStorDisabled;
+    });
 }
 
 void TFtpServer::CommandREST(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {

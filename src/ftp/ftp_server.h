@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,8 +190,12 @@ private:
     // Opens the upload's file at its restart offset (at the first block, or at the close of an empty
     // upload); false with TransferStatus and TransferAborted set when it cannot.
     bool OpenUploadFile(TFtpCtrlSocket& Client);
-    // STOR and STOU after their file name is known: validation, preparation and the 150 reply.
-    void StoreFile(TFtpCtrlSocket& Client, const std::string& shownName, std::string& Answer);
+    // The frame of every file transfer command: login, one transfer at a time, no leftover stream, and a
+    // failure answered with failedPattern ("%s": the reason); a passive connection no transfer took is given up.
+    void RunTransferCommand(TFtpCtrlSocket& Client, uint8_t command, bool upload, const char* failedPattern,
+                            std::string& Answer, const std::function<void()>& body);
+    // An upload's file name resolved and validated, and its data connection prepared; false when refused.
+    bool AcceptUpload(TFtpCtrlSocket& Client, const std::string& shownName);
 
     // Directory listings (ftp_cmd_listing.cpp, ftp_listing.cpp).
     void CommandLIST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
