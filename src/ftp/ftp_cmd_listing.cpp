@@ -39,10 +39,7 @@ void TFtpServer::PrepareListing(TFtpCtrlSocket& Client, std::string& Params, std
         return;
     }
     try {
-        // A stream the application supplied is the application's to free; only our own is released here.
-        if (Client.StreamOwned) delete Client.TransferStream;
-        Client.TransferStream = nullptr;
-        Client.StreamOwned = false;
+        Client.ReleaseTransferStream();
 
         std::string directory = SlashesToBackslashes(Params);
         if (OnBuildDirectory) OnBuildDirectory(*this, Client, directory, detailed);

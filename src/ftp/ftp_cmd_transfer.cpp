@@ -15,13 +15,6 @@ namespace vftp {
 
 namespace {
 
-// A stream left from an earlier transfer must never receive or feed this one.
-void DropLeftoverStream(TFtpCtrlSocket& Client) {
-    if (Client.StreamOwned) delete Client.TransferStream;
-    Client.TransferStream = nullptr;
-    Client.StreamOwned = false;
-}
-
 // Fills a pattern's first placeholder with a text and its second with a number; the text is never scanned
 // for placeholders itself.
 std::string FormatTextAndNumber(std::string_view pattern, std::string_view text, int64_t number) {
@@ -41,7 +34,8 @@ void TFtpServer::RunTransferCommand(TFtpCtrlSocket& Client, uint8_t command, boo
             Answer = FormatReply(failedPattern, reply::msgDataBusy);
             return;
         }
-        DropLeftoverStream(Client);
+        // A stream left from an earlier transfer must never receive or feed this one.
+        Client.ReleaseTransferStream();
         try {
             body();
         } catch (const std::exception& e) {

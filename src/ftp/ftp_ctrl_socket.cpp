@@ -22,9 +22,14 @@ TFtpCtrlSocket::TFtpCtrlSocket(EventLoop& loop)
 TFtpCtrlSocket::~TFtpCtrlSocket() {
     LineLength = 0;
     SetRcvSize(0);
+    ReleaseTransferStream();
+    DataConnection.reset();
+}
+
+void TFtpCtrlSocket::ReleaseTransferStream() {
     if (StreamOwned) delete TransferStream;
     TransferStream = nullptr;
-    DataConnection.reset();
+    StreamOwned = false;
 }
 
 void TFtpCtrlSocket::SetRcvSize(int newSize) {

@@ -75,6 +75,8 @@ public:
 
     void SendBanner();
     void SendReply(const std::string& text);
+    // Leaves no transfer stream: one the engine opened is freed, one the application supplied is its own.
+    void ReleaseTransferStream();
     // Computes and stores CurrentDirectory; throws FtpPathError with the reason when the text is refused.
     virtual void ChangeCurrentDirectory(const std::string& newDirectory);
 

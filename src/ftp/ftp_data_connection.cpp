@@ -271,9 +271,7 @@ void TFtpServer::StartSend(TFtpCtrlSocket& Client) {
         Client.TransferAborted = true;
         Client.TransferStatus = e.what();
         EndDataConnection(Client);
-        if (Client.StreamOwned) delete Client.TransferStream;
-        Client.TransferStream = nullptr;
-        Client.StreamOwned = false;
+        Client.ReleaseTransferStream();
         ReplyToClient(Client, FormatReply(reply::msgRetrFailed, e.what()));
     }
 }

@@ -124,9 +124,7 @@ void TFtpServer::UploadClosed(TFtpCtrlSocket& Client, int error) {
     }
     EndDataConnection(Client);
     // What was written stays on disk.
-    if (Client.StreamOwned) delete Client.TransferStream;
-    Client.TransferStream = nullptr;
-    Client.StreamOwned = false;
+    Client.ReleaseTransferStream();
     if (Client.TransferAborted && Client.TransferStatus.empty()) return;
 
     try {
