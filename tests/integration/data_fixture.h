@@ -9,15 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <regex>
 #include <string>
 
 #include "engine_fixture.h"
+#include "support/temp_folder.h"
 
 namespace vftp::test {
 
@@ -72,39 +68,6 @@ public:
 private:
     int fd_ = -1;
     int port_ = 0;
-};
-
-// A temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/vftp-data-XXXXXX";
-        host_ = mkdtemp(pattern);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(host_, ec);
-    }
-    const std::string& Host() const { return host_; }
-    std::string HostPath(const std::string& name) const { return host_ + "/" + name; }
-    // The folder as the engine names it: C:\tmp\vftp-data-xxxxxx\ .
-    std::string Local() const {
-        std::string local = "C:" + host_ + "/";
-        for (char& ch : local)
-            if (ch == '/') ch = '\\';
-        return local;
-    }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(HostPath(name), std::ios::binary) << bytes;
-    }
-    std::optional<std::string> Read(const std::string& name) const {
-        std::ifstream in(HostPath(name), std::ios::binary);
-        if (!in) return std::nullopt;
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-private:
-    std::string host_;
 };
 
 // Bytes of every value in a pattern that does not repeat with the block size.
@@ -190,7 +153,7 @@ protected:
         return "";
     }
 
-    TempFolder folder;
+    TempFolder folder{"vftp-data"};
 };
 
 }  // namespace vftp::test

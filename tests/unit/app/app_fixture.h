@@ -2,10 +2,8 @@
 // that handlers can be called with directly (no connection needed for most policy decisions).
 #pragma once
 
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 
 #include "app/ftp_server_app.h"
 #include "platform/event_loop.h"
+#include "support/temp_folder.h"
 
 namespace vftp::test {
 
@@ -42,30 +41,6 @@ public:
     bool confirmLanguage = true;
     std::vector<char> appliedLanguages;
     int closeRequests = 0;
-};
-
-// A temporary folder removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/vftp-test-XXXXXX";
-        char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    // The folder in the server's local form, with its final backslash (C:\tmp\vftp-test-xxxx\).
-    std::string Local() const {
-        std::string local = "C:";
-        for (char c : path_) local += c == '/' ? '\\' : c;
-        return local + "\\";
-    }
-
-private:
-    std::string path_;
 };
 
 class AppTest : public ::testing::Test {
