@@ -14,6 +14,8 @@
 #include "engine_fixture.h"
 #include "platform/date_time.h"
 
+#include "support/temp_folder.h"
+
 namespace vftp::test {
 namespace {
 
@@ -28,9 +30,7 @@ int OpenDescriptors() {
 class FileCommands : public EngineTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vftp-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        host_ = fs::canonical(tmpl).string();
+        host_ = fs::canonical(temp_.Path()).string();
         home_ = Local("");
         EngineTest::SetUp();
         server->OnClientConnect = [this](TFtpServer&, TFtpCtrlSocket& client, int) { client.HomeDirectory = home_; };
@@ -40,8 +40,8 @@ protected:
     void TearDown() override {
         c_.reset();
         EngineTest::TearDown();
+        // The folder is removed with the fixture; a test may have taken its rights away.
         fs::permissions(host_, fs::perms::owner_all);
-        fs::remove_all(host_);
     }
 
     // C:\tmp\vftp-files-xxx\rel, for host path /tmp/vftp-files-xxx/rel.
@@ -57,6 +57,7 @@ protected:
     std::string Cmd(const std::string& line) { return Command(*c_, line); }
     TFtpCtrlSocket& Session() { return *server->Clients(0); }
 
+    TempFolder temp_{"vftp-files"};
     std::string host_;
     std::string home_;
     std::unique_ptr<ScriptedClient> c_;

@@ -15,6 +15,8 @@
 #include "engine_fixture.h"
 #include "platform/stream.h"
 
+#include "support/temp_folder.h"
+
 namespace vftp::test {
 namespace {
 
@@ -34,9 +36,7 @@ std::set<std::string> SplitLines(const std::string& text) {
 class Listings : public EngineTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vftp-list-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        host_ = fs::canonical(tmpl).string();
+        host_ = fs::canonical(temp_.Path()).string();
         home_ = Local("");
         fs::create_directory(Host("sub"));
         fs::create_directory(Host("empty"));
@@ -50,7 +50,6 @@ protected:
     void TearDown() override {
         c_.reset();
         EngineTest::TearDown();
-        fs::remove_all(host_);
     }
 
     std::string Local(const std::string& rel) const {
@@ -93,6 +92,7 @@ protected:
         return r;
     }
 
+    TempFolder temp_{"vftp-list"};
     std::string host_;
     std::string home_;
     std::unique_ptr<ScriptedClient> c_;

@@ -8,28 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A temporary folder removed with everything in it.
-class TempHome {
-public:
-    TempHome() {
-        char pattern[] = "/tmp/vftp-log-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        path_ = made != nullptr ? made : "";
-    }
-    ~TempHome() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 const char* const kHeader =
     "The Vostral FTP Server Logfile\r\n"
@@ -72,7 +56,7 @@ protected:
         return names;
     }
 
-    TempHome home;
+    test::TempFolder home{"vftp-log"};
     TOptions options;
     TDateFormats formats;
     char letter = 'G';

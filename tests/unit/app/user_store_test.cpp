@@ -14,6 +14,8 @@
 
 #include "app/uencrypt.h"
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
@@ -30,13 +32,6 @@ void PutField(std::string& image, std::size_t offset, const std::string& value) 
 
 class UserStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vftp-users-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        home_ = templ;
-    }
-    void TearDown() override { fs::remove_all(home_); }
-
     std::unique_ptr<TUserStore> NewStore() {
         return std::make_unique<TUserStore>(home_, [this](const std::string& text) { notices_.push_back(text); });
     }
@@ -68,7 +63,8 @@ protected:
         EXPECT_EQ(r.FilesOut, 1);
     }
 
-    std::string home_;
+    test::TempFolder temp_{"vftp-users"};
+    std::string home_ = temp_.Path();
     std::vector<std::string> notices_;
 };
 

@@ -12,6 +12,8 @@
 
 #include "platform/drive_table.h"
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
@@ -19,16 +21,7 @@ namespace fs = std::filesystem;
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vftp-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        home_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-        Drives().Reset();
-    }
+    void TearDown() override { Drives().Reset(); }
 
     void Put(const std::string& content, const std::string& name = "vftp.ini") {
         std::ofstream(home_ + "/" + name, std::ios::binary) << content;
@@ -44,7 +37,8 @@ protected:
     }
     TSettingsStore Store(const std::string& iniFileName = "vftp.ini") { return TSettingsStore(home_, iniFileName); }
 
-    std::string home_;
+    test::TempFolder temp_{"vftp-settings"};
+    std::string home_ = temp_.Path();
 };
 
 const std::vector<std::string> kDesignMemo = TOptions{}.Memo1;

@@ -17,6 +17,8 @@
 #include "platform/date_time.h"
 #include "platform/stream.h"
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
@@ -159,17 +161,13 @@ TEST(ListingPatternChoice, Table) {
 class BuildListingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vftp-listing-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        host_ = std::filesystem::canonical(tmpl).string();
+        host_ = std::filesystem::canonical(temp_.Path()).string();
         std::filesystem::create_directory(host_ + "/sub");
         std::filesystem::create_directory(host_ + "/empty");
         std::ofstream(host_ + "/a.txt") << "hello";
         std::ofstream(host_ + "/.hidden") << "x";
         std::ofstream(host_ + "/setup.exe.txt") << "";
     }
-    void TearDown() override { std::filesystem::remove_all(host_); }
-
     std::string Local(const std::string& rel = "") const {
         std::string path = "C:" + host_ + "/" + rel;
         std::replace(path.begin(), path.end(), '/', '\\');
@@ -192,6 +190,7 @@ protected:
         return lines;
     }
 
+    test::TempFolder temp_{"vftp-listing"};
     std::string host_;
 };
 

@@ -11,23 +11,21 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
 class FileMd5Test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vftp-md5-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        host_ = std::filesystem::canonical(tmpl).string();
-    }
-    void TearDown() override { std::filesystem::remove_all(host_); }
+    void SetUp() override { host_ = std::filesystem::canonical(temp_.Path()).string(); }
     std::string Write(const std::string& name, const std::string& content) {
         std::ofstream(host_ + "/" + name, std::ios::binary) << content;
         std::string local = "C:" + host_ + "/" + name;
         std::replace(local.begin(), local.end(), '/', '\\');
         return local;
     }
+    test::TempFolder temp_{"vftp-md5"};
     std::string host_;
 };
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
@@ -79,9 +81,8 @@ TEST(MdtmParameter, NameIsCutAt999Characters) {
 }
 
 TEST(MdtmStamp, FileTimeInUtcWholeSeconds) {
-    char tmpl[] = "/tmp/vftp-mdtm-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string host = std::filesystem::canonical(tmpl).string();
+    const test::TempFolder temp("vftp-mdtm");
+    const std::string host = std::filesystem::canonical(temp.Path()).string();
     std::ofstream(host + "/f.txt") << "x";
     const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 999999999}};
     ASSERT_EQ(utimensat(AT_FDCWD, (host + "/f.txt").c_str(), times, 0), 0);
@@ -89,7 +90,6 @@ TEST(MdtmStamp, FileTimeInUtcWholeSeconds) {
     std::replace(local.begin(), local.end(), '/', '\\');
     EXPECT_EQ(FileUtcTimeStamp(local + "f.txt"), "20231114221320.000");
     EXPECT_EQ(FileUtcTimeStamp(local + "missing.txt"), "");
-    std::filesystem::remove_all(host);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "loop_runner.h"
 #include "net/wsocket.h"
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
@@ -20,13 +22,8 @@ namespace fs = std::filesystem;
 
 class NetLoggerFile : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/vftp-netlog-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    test::TempFolder temp{"vftp-netlog"};
+    fs::path dir = temp.Path();
     static std::string Read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;

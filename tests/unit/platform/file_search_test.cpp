@@ -15,6 +15,8 @@
 
 #include "platform/drive_table.h"
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
@@ -74,17 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FileSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vftp-search-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        host_ = tmpl;
-        local_ = "C:" + host_;
-        std::replace(local_.begin(), local_.end(), '/', '\\');
-    }
-    void TearDown() override {
-        Drives().RemoveDrive('Q');
-        std::filesystem::remove_all(host_);
-    }
+    void TearDown() override { Drives().RemoveDrive('Q'); }
 
     void MakeFile(const std::string& name, const std::string& content = "") {
         std::ofstream(host_ + "/" + name, std::ios::binary) << content;
@@ -96,8 +88,10 @@ protected:
         return byName;
     }
 
-    std::string host_;
-    std::string local_;
+    test::TempFolder temp_{"vftp-search"};
+    std::string host_ = temp_.Path();
+    // Without the final backslash.
+    std::string local_ = temp_.Local().substr(0, temp_.Local().size() - 1);
 };
 
 TEST_F(FileSearchTest, WildcardSearchReportsDotsFirstWithAttributesAndSizes) {

@@ -17,20 +17,13 @@
 
 #include "platform/date_time.h"
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vftp-fs-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        host_ = tmpl;
-        local_ = "C:" + host_;
-        std::replace(local_.begin(), local_.end(), '/', '\\');
-    }
-    void TearDown() override { std::filesystem::remove_all(host_); }
-
     void MakeFile(const std::string& name, const std::string& content = "") {
         std::ofstream(host_ + "/" + name, std::ios::binary) << content;
     }
@@ -42,8 +35,10 @@ protected:
         return info.st_mtime;
     }
 
-    std::string host_;
-    std::string local_;
+    test::TempFolder temp_{"vftp-fs"};
+    std::string host_ = temp_.Path();
+    // Without the final backslash.
+    std::string local_ = temp_.Local().substr(0, temp_.Local().size() - 1);
 };
 
 TEST_F(FileSystemTest, ExistenceTests) {

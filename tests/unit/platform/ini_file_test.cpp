@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
@@ -16,13 +18,6 @@ namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vftp-ini-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        home_ = templ;
-    }
-    void TearDown() override { fs::remove_all(home_); }
-
     void Put(const std::string& name, const std::string& content) {
         std::ofstream(home_ + "/" + name, std::ios::binary) << content;
     }
@@ -38,7 +33,8 @@ protected:
         return names;
     }
 
-    std::string home_;
+    test::TempFolder temp_{"vftp-ini"};
+    std::string home_ = temp_.Path();
 };
 
 const char* const kSample =

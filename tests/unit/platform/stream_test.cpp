@@ -15,20 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace vftp {
 namespace {
 
 class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vftp-stream-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        host_ = tmpl;
-        local_ = "C:" + host_;
-        std::replace(local_.begin(), local_.end(), '/', '\\');
-    }
-    void TearDown() override { std::filesystem::remove_all(host_); }
-
     void MakeFile(const std::string& name, const std::string& content) {
         std::ofstream(host_ + "/" + name, std::ios::binary) << content;
     }
@@ -40,8 +33,10 @@ protected:
     }
     std::string L(const std::string& name) const { return local_ + "\\" + name; }
 
-    std::string host_;
-    std::string local_;
+    test::TempFolder temp_{"vftp-stream"};
+    std::string host_ = temp_.Path();
+    // Without the final backslash.
+    std::string local_ = temp_.Local().substr(0, temp_.Local().size() - 1);
 };
 
 TEST_F(FileStreamTest, LargeBlocksRoundTrip) {
