@@ -3,7 +3,9 @@
 # Quick and silent when everything is already there.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libssl-dev curl lftp python3)
+# qt6-qpa-plugins: the window on X11/Wayland; the tests use the offscreen platform, which comes with qt6-base-dev.
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libssl-dev qt6-base-dev qt6-qpa-plugins curl lftp
+          python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build, seeds a demo home folder (demo-home/: anonymous login
-# allowed, the account "anonymous" reading demo-home/pub) and starts the server headless on port 2121.
-# Extra arguments go to the server.
+# allowed, the account "anonymous" reading demo-home/pub) and starts the server on port 2121: with its window
+# when a display is there, else headless with the screen log on standard output. Extra arguments go to the
+# server (--headless keeps the window closed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,4 +16,4 @@ if [ ! -d "$home/pub" ]; then
 fi
 "$vftp" users set 1 anonymous guest "$home/pub" --rights r --home "$home" > /dev/null
 "$vftp" users anonymous on --home "$home" > /dev/null
-exec "$vftp" --headless --home "$home" --port 2121 "$@"
+exec "$vftp" --home "$home" --port 2121 "$@"

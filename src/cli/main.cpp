@@ -1,5 +1,5 @@
-// vftp: parses the command line and runs either the server (headless for now) or an operator command on a
-// home folder.
+// vftp: parses the command line and runs the server (with its window when a display is there, else
+// headless) or an operator command on a home folder. The headless path touches no Qt code.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,14 +18,17 @@
 #include "cli/users_command.h"
 #include "platform/event_loop.h"
 #include "platform/process.h"
+#include "ui/gui_main.h"
 
 namespace {
 
 const char* const kUsage =
     "usage:\n"
     "  vftp [--headless] [--home DIR] [--port N] [/E] [/SERVERSTOP]\n"
-    "    Runs the FTP server. This build has no window yet: it always runs headless, writing the screen\n"
-    "    log to standard output; SIGINT or SIGTERM saves the user file and settings and ends it.\n"
+    "    Runs the FTP server. With a display (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set) it opens\n"
+    "    its window; closing the window saves the user file and settings and ends it.\n"
+    "    --headless   no window: the screen log goes to standard output; SIGINT or SIGTERM saves the\n"
+    "                 user file and settings and ends it (also the case when no display is there)\n"
     "    --home DIR   the home folder (user file, settings, logs, init.spk, avm.txt); also VFTP_HOME;\n"
     "                 default: the folder of the executable\n"
     "    --port N     listen on port N for this run (the stored port of section Data stays as it is)\n"
@@ -85,7 +88,15 @@ bool IsPortNumber(const std::string& text) {
     return std::stol(text) <= 65535;
 }
 
-int RunServer(vftp::TAppStartup startup) {
+bool DisplayPresent() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+int RunHeadless(vftp::TAppStartup startup) {
     vftp::RaiseOpenFileLimit();
     std::signal(SIGPIPE, SIG_IGN);
     vftp::EventLoop loop;
@@ -140,12 +151,19 @@ int main(int argc, char** argv) {
         return vftp::RunUsersCommand(context, rest);
     }
 
+    bool headless = false;
     for (const std::string& a : rest) {
-        if (a == "--headless") continue;  // the only front end of this build
+        if (a == "--headless") {
+            headless = true;
+            continue;
+        }
         if (a.empty() || a[0] != '/') return UsageError("unknown argument '" + a + "'");
         startup.Params.push_back(a);
     }
     if (!port.empty() && !IsPortNumber(port)) return UsageError("--port takes a number from 0 to 65535");
     startup.PortOverride = port;
-    return RunServer(std::move(startup));
+    if (headless || !DisplayPresent()) return RunHeadless(std::move(startup));
+    vftp::RaiseOpenFileLimit();
+    std::signal(SIGPIPE, SIG_IGN);
+    return vftp::RunGui(argc, argv, std::move(startup));
 }

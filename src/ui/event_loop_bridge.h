@@ -1,0 +1,36 @@
+// TEventLoopBridge: runs the program's EventLoop inside Qt's event loop on the same thread. A socket notifier
+// on the loop's descriptor and a single-shot timer for the loop's next deadline wake it; each wake runs one
+// turn without waiting and arms both again. Owns the notifier and the timer, not the loop.
+#pragma once
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "platform/event_loop.h"
+
+namespace vftp {
+
+class TEventLoopBridge {
+public:
+    explicit TEventLoopBridge(EventLoop& loop);
+    ~TEventLoopBridge();
+    TEventLoopBridge(const TEventLoopBridge&) = delete;
+    TEventLoopBridge& operator=(const TEventLoopBridge&) = delete;
+
+    // Call after anything outside a turn may have started or stopped a timer of the loop (a GUI command),
+    // so the next deadline is not missed.
+    void Rearm();
+    // Runs one turn now (unless a turn is already running further up the stack).
+    void Turn();
+    bool InTurn() const { return inTurn_; }
+    int Turns() const { return turns_; }
+
+private:
+    EventLoop& loop_;
+    QSocketNotifier notifier_;
+    QTimer timer_;
+    bool inTurn_ = false;
+    int turns_ = 0;
+};
+
+}  // namespace vftp

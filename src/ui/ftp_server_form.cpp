@@ -1,0 +1,479 @@
+#include "ui/ftp_server_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/ftp_server_app.h"
+#include "ui/event_loop_bridge.h"
+#include "ui/language_question.h"
+#include "ui/screen_log_view.h"
+#include "ui/status_image.h"
+
+namespace vftp {
+
+namespace {
+
+const char* const kTitle = "The Vostral FTP-Server";
+const char* const kSlogan = "Ihre Dateien, Ihr Server";
+
+// What setspeak sets, by control: English, German. Speed-bar items get caption and hint alike.
+struct Caption {
+    const char* control;
+    const char* en;
+    const char* de;
+};
+constexpr Caption kCaptions[] = {
+    {"File1", "File", "Datei"},
+    {"MnuStartServer", "Start Server", "Starte Server"},
+    {"MnuStopServer", "Stop Server", "Stoppe Server"},
+    {"MnuQuit", "Close", "Beenden"},
+    {"Tools1", "Options", "Optionen"},
+    {"Cleardisplay1", "Clear Display", "Lösche Display"},
+    {"Verwaltung1", "Users", "Benutzerverwaltung"},
+    {"LschealleUser1", "Disconnect all Users", "Alle Verbindungen trennen"},
+    {"AktiveUser1", "Active Users", "Aktive User"},
+    {"Sprache1", "Language", "Sprache"},
+    {"Deutsch1", "German", "Deutsch"},
+    {"Englisch1", "English", "Englisch"},
+    {"ErwiterteOptionen1", "Advanced options", "Erweiterte Optionen"},
+    {"About1", "About", "Über"},
+    {"SpeedItem1", "Start Server", "Starte Server"},
+    {"SpeedItem2", "Stop Server", "Stoppe Server"},
+    {"SpeedItem3", "Close", "Beenden"},
+    {"SpeedItem4", "Clear display", "Lösche Display"},
+    {"SpeedItem5", "Users", "Benutzerverwaltung"},
+    {"SpeedItem6", "Disconnect all users", "Alle Verbindungen trennen"},
+    {"SpeedItem7", "Active Users", "Aktive User"},
+    {"SpeedItem8", "German language", "Sprache: Deutsch"},
+    {"SpeedItem9", "English language", "Sprache: Englisch"},
+    {"SpeedItem10", "Advanced options", "Erweiterte Optionen"},
+    {"EditiereSpeedbar1", "Edit Menubar", "Editiere Menüleiste"},
+    {"UserInfos1", "Show user info", "Zeige User Info"},
+    {"PingUser1", "Ping user", "Ping User"},
+    {"Usertrennen1", "Disconnect user", "User trennen"},
+    {"ZeigeServer1", "Show Server", "Zeige Server"},
+    {"Schliessen1", "Close Server", "Server beenden"},
+};
+constexpr Caption kStartMinimized = {"StartMinimizedCheckBox", "Start minimized", "Starte minimiert"};
+constexpr Caption kInfoMemoHint = {"InfoMemo", "Servermessages", "Servermeldungen"};
+constexpr Caption kListBox1Hint = {"ListBox1", "Active Users", "Aktive User"};
+constexpr Caption kUnavailable = {"", "not available in this version", "in dieser Version noch nicht verfügbar"};
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+}  // namespace
+
+TFtpServerForm::TFtpServerForm(EventLoop& loop) : loop_(loop), bridge_(std::make_unique<TEventLoopBridge>(loop)) {
+    setObjectName("FtpServerForm");
+    setWindowTitle(kTitle);
+    resize(650, 361);
+    BuildMenus();
+    BuildSpeedBar();
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    BuildHeader(central);
+    auto* split = new QSplitter(Qt::Horizontal, central);
+    infoMemo_ = new TScreenLogView(split);
+    infoMemo_->setObjectName("InfoMemo");
+    listBox1_ = new QListWidget(split);
+    listBox1_->setObjectName("ListBox1");
+    QFont bold = listBox1_->font();
+    bold.setBold(true);
+    listBox1_->setFont(bold);
+    QPalette colours = listBox1_->palette();
+    colours.setColor(QPalette::Base, QColor(192, 192, 192));
+    listBox1_->setPalette(colours);
+    listBox1_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    listBox1_->addAction(actions_["UserInfos1"]);
+    listBox1_->addAction(actions_["PingUser1"]);
+    auto* separator = new QAction(listBox1_);
+    separator->setSeparator(true);
+    listBox1_->addAction(separator);
+    listBox1_->addAction(actions_["Usertrennen1"]);
+    split->addWidget(infoMemo_);
+    split->addWidget(listBox1_);
+    split->setStretchFactor(0, 1);
+    split->setSizes({529, 121});
+    column->addWidget(split, 1);
+    setCentralWidget(central);
+
+    statusPanel0_ = new QLabel(this);
+    statusPanel0_->setObjectName("StatusBarPanel0");
+    statusPanel0_->setMinimumWidth(100);
+    auto* panel1 = new QLabel(this);
+    panel1->setMinimumWidth(50);
+    statusBar()->addWidget(statusPanel0_);
+    statusBar()->addWidget(panel1);
+
+    BuildTray();
+    InformationBox = [this](const std::string& text) {
+        // Open, not exec: a box raised inside a loop turn must not hold the server while it waits for OK.
+        auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), Text(text), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    LanguageQuestion = [this](char& letter) { return AskLanguageDialog(this, letter); };
+}
+
+TFtpServerForm::~TFtpServerForm() {
+    Detach();
+    if (tray_ != nullptr) tray_->hide();
+}
+
+QAction* TFtpServerForm::MakeAction(const char* name, const char* designCaption, void (TFtpServerForm::*handler)()) {
+    auto* action = new QAction(Text(designCaption), this);
+    action->setObjectName(name);
+    QObject::connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    actions_[name] = action;
+    return action;
+}
+
+// Commands whose windows this version does not have yet stay visible but disabled, and say why.
+void TFtpServerForm::MarkUnavailable(QAction* action) {
+    action->setEnabled(false);
+    action->setProperty("unavailable", true);
+}
+
+void TFtpServerForm::BuildMenus() {
+    auto addMenu = [this](QMenu* parent, const char* name, const char* caption) {
+        QMenu* menu = parent == nullptr ? menuBar()->addMenu(Text(caption)) : parent->addMenu(Text(caption));
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(std::string(name).append("Action").c_str());
+        menus_[name] = menu;
+        return menu;
+    };
+    QMenu* file = addMenu(nullptr, "File1", "Datei");
+    file->addAction(MakeAction("MnuStartServer", "&Start Server", &TFtpServerForm::MnuStartServerClick));
+    actions_["MnuStartServer"]->setShortcut(QKeySequence("Ctrl+G"));
+    file->addAction(MakeAction("MnuStopServer", "S&top Server", &TFtpServerForm::MnuStopServerClick));
+    actions_["MnuStopServer"]->setShortcut(QKeySequence("Ctrl+T"));
+    file->addSeparator();
+    file->addAction(MakeAction("MnuQuit", "Beenden", &TFtpServerForm::MnuQuitClick));
+    actions_["MnuQuit"]->setShortcut(QKeySequence("Ctrl+Q"));
+
+    QMenu* tools = addMenu(nullptr, "Tools1", "&Tools");
+    tools->addAction(MakeAction("Cleardisplay1", "Lösche Display", &TFtpServerForm::Cleardisplay1Click));
+    actions_["Cleardisplay1"]->setShortcut(QKeySequence("Ctrl+L"));
+    tools->addAction(MakeAction("Verwaltung1", "Benutzerverwaltung", &TFtpServerForm::Unavailable));
+    actions_["Verwaltung1"]->setShortcut(QKeySequence("Ctrl+B"));
+    tools->addAction(MakeAction("LschealleUser1", "Alle Verbindungen trennen", &TFtpServerForm::LschealleUser1Click));
+    actions_["LschealleUser1"]->setShortcut(QKeySequence("Ctrl+A"));
+    tools->addAction(MakeAction("AktiveUser1", "Aktive User anzeigen", &TFtpServerForm::Unavailable));
+    actions_["AktiveUser1"]->setShortcut(QKeySequence("Ctrl+Z"));
+    QMenu* language = addMenu(tools, "Sprache1", "Sprache");
+    language->addAction(MakeAction("Deutsch1", "Deutsch", &TFtpServerForm::Deutsch1Click));
+    language->addAction(MakeAction("Englisch1", "Englisch", &TFtpServerForm::Englisch1Click));
+    tools->addAction(MakeAction("ErwiterteOptionen1", "Erweiterte Optionen", &TFtpServerForm::Unavailable));
+    actions_["ErwiterteOptionen1"]->setShortcut(QKeySequence("Ctrl+O"));
+
+    QMenu* about = addMenu(nullptr, "About1", "Über");
+    about->addAction(MakeAction("MehrInformationen1", "Sie wollen mehr wissen?", &TFtpServerForm::Unavailable));
+    actions_["MehrInformationen1"]->setShortcut(QKeySequence("Ctrl+H"));
+
+    // The context menus' items.
+    MakeAction("UserInfos1", "Zeige User Infos", &TFtpServerForm::Unavailable);
+    MakeAction("PingUser1", "Ping User", &TFtpServerForm::Unavailable);
+    MakeAction("Usertrennen1", "User trennen", &TFtpServerForm::Unavailable);
+    MakeAction("ZeigeServer1", "Zeige Server", &TFtpServerForm::ZeigeServer1Click);
+    MakeAction("Schliessen1", "Server beenden", &TFtpServerForm::MnuQuitClick);
+    MakeAction("EditiereSpeedbar1", "Editiere Menüleiste", &TFtpServerForm::Unavailable);
+
+    for (const char* name : {"Verwaltung1", "AktiveUser1", "ErwiterteOptionen1", "MehrInformationen1", "UserInfos1",
+                             "PingUser1", "Usertrennen1", "EditiereSpeedbar1"})
+        MarkUnavailable(actions_[name]);
+}
+
+void TFtpServerForm::BuildSpeedBar() {
+    auto* bar = addToolBar("SpeedBar1");
+    bar->setObjectName("SpeedBar1");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setContextMenuPolicy(Qt::ActionsContextMenu);
+    bar->addAction(actions_["EditiereSpeedbar1"]);
+    struct Item {
+        const char* name;
+        const char* caption;
+        void (TFtpServerForm::*handler)();
+        bool shown;
+        bool available;
+    };
+    // In the order of the design layout; the hidden ones wait for the bar's customising window.
+    const Item items[] = {
+        {"SpeedItem3", "Beenden", &TFtpServerForm::MnuQuitClick, true, true},
+        {"SpeedItem1", "Starte Server", &TFtpServerForm::MnuStartServerClick, true, true},
+        {"SpeedItem2", "Stoppe Server", &TFtpServerForm::MnuStopServerClick, true, true},
+        {"SpeedItem5", "Benutzerverwaltung", &TFtpServerForm::Unavailable, true, false},
+        {"SpeedItem10", "Erweiterte Optionen", &TFtpServerForm::Unavailable, true, false},
+        {"SpeedItem7", "Aktive User anzeigen", &TFtpServerForm::Unavailable, true, false},
+        {"SpeedItem11", "Sie wollen mehr wissen", &TFtpServerForm::Unavailable, true, false},
+        {"SpeedItem4", "Lösche Display", &TFtpServerForm::Cleardisplay1Click, false, true},
+        {"SpeedItem6", "Alle Verbindungen trennen", &TFtpServerForm::LschealleUser1Click, false, true},
+        {"SpeedItem8", "Sprache Deutsch", &TFtpServerForm::Deutsch1Click, false, true},
+        {"SpeedItem9", "Sprache Englisch", &TFtpServerForm::Englisch1Click, false, true},
+    };
+    for (const Item& item : items) {
+        QAction* action = MakeAction(item.name, item.caption, item.handler);
+        action->setToolTip(Text(item.caption));
+        action->setVisible(item.shown);
+        if (!item.available) MarkUnavailable(action);
+        bar->addAction(action);
+        if (item.name == std::string("SpeedItem2") || item.name == std::string("SpeedItem7")) bar->addSeparator();
+    }
+}
+
+void TFtpServerForm::BuildHeader(QWidget* parent) {
+    auto* band = new QWidget(parent);
+    band->setObjectName("Panel1");
+    band->setFixedHeight(45);
+    band->setAutoFillBackground(true);
+    QPalette colours = band->palette();
+    QLinearGradient gradient(0, 0, 650, 0);
+    gradient.setColorAt(0, QColor(0, 0, 128));
+    gradient.setColorAt(1, QColor(90, 140, 220));
+    colours.setBrush(QPalette::Window, QBrush(gradient));
+    colours.setColor(QPalette::WindowText, Qt::white);
+    band->setPalette(colours);
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(8, 2, 8, 2);
+
+    auto* heading = new QLabel(band);
+    heading->setObjectName("HeadLabel1");
+    heading->setText(QString("<b>%1</b><br><small>%2</small>").arg(kTitle, Text(kSlogan)));
+    row->addWidget(heading, 1);
+
+    greenImage_ = new TStatusImage(QColor(0, 190, 0), band);
+    greenImage_->setObjectName("GreenImage");
+    redImage_ = new TStatusImage(QColor(220, 0, 0), band);
+    redImage_->setObjectName("RedImage");
+    for (TStatusImage* image : {greenImage_, redImage_}) {
+        image->OnDoubleClick = [this] { Command([](TFtpServerApp& app) { app.ImagesDblClick(); }); };
+        row->addWidget(image);
+    }
+    greenImage_->hide();
+
+    clientCountLabel_ = new QLabel(band);
+    clientCountLabel_->setObjectName("ClientCountLabel");
+    row->addWidget(clientCountLabel_);
+
+    startMinimizedCheckBox_ = new QCheckBox(Text(kStartMinimized.de), band);
+    startMinimizedCheckBox_->setObjectName("StartMinimizedCheckBox");
+    QObject::connect(startMinimizedCheckBox_, &QCheckBox::toggled, this, [this](bool checked) {
+        if (app_ != nullptr) app_->Options.StartMinimizedCheckBox = checked;
+    });
+    row->addWidget(startMinimizedCheckBox_);
+    parent->layout()->addWidget(band);
+}
+
+void TFtpServerForm::BuildTray() {
+    // A desktop without a notification area simply has no tray icon; the window stays in the task bar.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tray_ = new QSystemTrayIcon(QIcon(DrawLamp(QColor(0, 190, 0), 16, 16)), this);
+    tray_->setObjectName("ASTrayIcon1");
+    tray_->setToolTip(kTitle);
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName("PopupMenu1");
+    trayMenu_->addAction(actions_["ZeigeServer1"]);
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(actions_["Schliessen1"]);
+    tray_->setContextMenu(trayMenu_);
+    QObject::connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) ZeigeServer1Click();
+    });
+    tray_->show();
+}
+
+void TFtpServerForm::Attach(TFtpServerApp& app) {
+    Detach();
+    app_ = &app;
+    infoMemo_->Follow(app.InfoMemo);
+    FollowUserList(app.UserList);
+}
+
+void TFtpServerForm::Detach() {
+    if (infoMemo_ != nullptr) infoMemo_->Unfollow();
+    if (userList_ != nullptr) userList_->Unsubscribe(userListSubscription_);
+    userList_ = nullptr;
+    app_ = nullptr;
+}
+
+void TFtpServerForm::FollowUserList(TLineList& list) {
+    userList_ = &list;
+    listBox1_->clear();
+    for (const std::string& line : list.Lines()) listBox1_->addItem(Text(line));
+    userListSubscription_ = list.Subscribe([this](const TLineListChange& change) {
+        switch (change.kind) {
+            case TLineListChange::Added:
+                listBox1_->insertItem(change.index, Text(change.text));
+                break;
+            case TLineListChange::Removed:
+                delete listBox1_->takeItem(change.index);
+                break;
+            case TLineListChange::Cleared:
+                listBox1_->clear();
+                break;
+        }
+    });
+}
+
+void TFtpServerForm::Start() {
+    if (app_ == nullptr) return;
+    // The stored geometry is clamped against the screen the window will really appear on.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        app_->ScreenWidth = screen->geometry().width();
+        app_->ScreenHeight = screen->geometry().height();
+    }
+    Command([](TFtpServerApp& app) {
+        app.FormCreate();
+        app.FormShow();
+    });
+    const TWindowSettings& saved = app_->Saved;
+    move(saved.Left, saved.Top);
+    resize(saved.Width, saved.Height);
+    startMinimizedCheckBox_->setChecked(app_->Options.StartMinimizedCheckBox);
+    if (!app_->Options.StartMinimizedCheckBox)
+        show();
+    else if (tray_ == nullptr)
+        showMinimized();
+    // With a tray the window starts hidden; "Zeige Server" brings it up.
+}
+
+void TFtpServerForm::Command(const std::function<void(TFtpServerApp&)>& command) {
+    if (app_ != nullptr) command(*app_);
+    bridge_->Rearm();
+}
+
+void TFtpServerForm::StoreGeometry() {
+    if (app_ == nullptr || !app_->Initialized) return;
+    QRect normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
+    app_->Saved.Left = pos().x();
+    app_->Saved.Top = pos().y();
+    app_->Saved.Width = normal.width();
+    app_->Saved.Height = normal.height();
+}
+
+// --- TFrontEnd -------------------------------------------------------------------------------------------
+
+void TFtpServerForm::ShowServerStatus(bool listening) {
+    greenImage_->setVisible(listening);
+    redImage_->setVisible(!listening);
+}
+
+void TFtpServerForm::ShowClientCount(const std::string& label, const std::string& trayHint) {
+    clientCountLabel_->setText(Text(label));
+    if (tray_ != nullptr) tray_->setToolTip(Text(trayHint));
+}
+
+void TFtpServerForm::ShowStartTime(const std::string& text) { statusPanel0_->setText(Text(text)); }
+
+void TFtpServerForm::ShowInformation(const std::string& text) {
+    if (InformationBox) InformationBox(text);
+}
+
+bool TFtpServerForm::AskLanguage(char& letter) { return LanguageQuestion ? LanguageQuestion(letter) : false; }
+
+void TFtpServerForm::ApplyLanguage(char letter) {
+    const bool english = letter == 'E';
+    auto pick = [english](const Caption& c) { return Text(english ? c.en : c.de); };
+    const QString unavailable = pick(kUnavailable);
+    for (const Caption& caption : kCaptions) {
+        const QString text = pick(caption);
+        if (auto menu = menus_.find(caption.control); menu != menus_.end()) {
+            menu->second->setTitle(text);
+            continue;
+        }
+        auto found = actions_.find(caption.control);
+        if (found == actions_.end()) continue;
+        QAction* action = found->second;
+        action->setText(text);
+        action->setToolTip(text);
+    }
+    // Disabled commands keep saying why, in the language of the rest.
+    for (auto& [name, action] : actions_)
+        if (action->property("unavailable").toBool())
+            action->setToolTip(action->text().remove(QLatin1Char('&')) + " (" + unavailable + ")");
+    startMinimizedCheckBox_->setText(pick(kStartMinimized));
+    infoMemo_->setToolTip(pick(kInfoMemoHint));
+    listBox1_->setToolTip(pick(kListBox1Hint));
+}
+
+void TFtpServerForm::RequestClose() {
+    closeRequested_ = true;
+    // Not inside the loop turn that asked: the close runs the application's close path.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+// --- Window events ---------------------------------------------------------------------------------------
+
+void TFtpServerForm::closeEvent(QCloseEvent* event) {
+    if (app_ != nullptr && !app_->Closed()) {
+        StoreGeometry();
+        Command([](TFtpServerApp& app) { app.FormClose(); });
+    }
+    if (tray_ != nullptr) tray_->hide();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TFtpServerForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Minimised, the program lives in the tray only (when there is one).
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_ != nullptr)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) hide();
+        });
+}
+
+// --- Commands --------------------------------------------------------------------------------------------
+
+void TFtpServerForm::MnuStartServerClick() {
+    Command([](TFtpServerApp& app) { app.StartServer(); });
+}
+
+void TFtpServerForm::MnuStopServerClick() {
+    Command([](TFtpServerApp& app) { app.StopServer(); });
+}
+
+void TFtpServerForm::MnuQuitClick() { close(); }
+
+void TFtpServerForm::Cleardisplay1Click() {
+    Command([](TFtpServerApp& app) { app.Cleardisplay1Click(); });
+}
+
+void TFtpServerForm::LschealleUser1Click() {
+    Command([](TFtpServerApp& app) { app.LschealleUser1Click(); });
+}
+
+void TFtpServerForm::Deutsch1Click() {
+    Command([](TFtpServerApp& app) { app.SetLanguage('G'); });
+}
+
+void TFtpServerForm::Englisch1Click() {
+    Command([](TFtpServerApp& app) { app.SetLanguage('E'); });
+}
+
+void TFtpServerForm::ZeigeServer1Click() {
+    showNormal();
+    activateWindow();
+    raise();
+}
+
+}  // namespace vftp

@@ -1,0 +1,105 @@
+// TFtpServerForm: the operator's main window. Renders the application's models (screen log, connected
+// addresses, status, client count, start time) and calls its commands from the menu, the speed bar, the
+// status images and the tray icon; it decides nothing itself. Owns its widgets, the tray icon and the bridge
+// that runs the program's event loop inside Qt's; uses the application attached to it.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/front_end.h"
+#include "platform/event_loop.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace vftp {
+
+class TEventLoopBridge;
+class TFtpServerApp;
+class TLineList;
+class TScreenLogView;
+class TStatusImage;
+
+class TFtpServerForm : public QMainWindow, public TFrontEnd {
+public:
+    explicit TFtpServerForm(EventLoop& loop);
+    ~TFtpServerForm() override;
+
+    // The application is made with this window as its front end, then attached; Detach before it goes.
+    void Attach(TFtpServerApp& app);
+    void Detach();
+    // FormCreate and FormShow of the application, the stored geometry applied, and the window shown (or
+    // kept in the tray / minimised when "start minimised" is checked). WMStartup follows from the loop.
+    void Start();
+
+    // Replace the modal boxes (tests answer them without a window).
+    std::function<void(const std::string&)> InformationBox;
+    std::function<bool(char&)> LanguageQuestion;
+
+    bool CloseRequested() const { return closeRequested_; }
+    TEventLoopBridge& Bridge() { return *bridge_; }
+
+    // TFrontEnd
+    void ShowServerStatus(bool listening) override;
+    void ShowClientCount(const std::string& label, const std::string& trayHint) override;
+    void ShowStartTime(const std::string& text) override;
+    void ShowInformation(const std::string& text) override;
+    bool AskLanguage(char& letter) override;
+    void ApplyLanguage(char letter) override;  // setspeak
+    void RequestClose() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildSpeedBar();
+    void BuildHeader(QWidget* parent);
+    void BuildTray();
+    QAction* MakeAction(const char* name, const char* designCaption, void (TFtpServerForm::*handler)());
+    void MarkUnavailable(QAction* action);
+    // Runs a command of the application and re-arms the bridge for whatever timer it started.
+    void Command(const std::function<void(TFtpServerApp&)>& command);
+    void FollowUserList(TLineList& list);
+    void StoreGeometry();
+
+    // Handlers of the menu, speed bar and tray.
+    void MnuStartServerClick();
+    void MnuStopServerClick();
+    void MnuQuitClick();
+    void Cleardisplay1Click();
+    void LschealleUser1Click();
+    void Deutsch1Click();
+    void Englisch1Click();
+    void ZeigeServer1Click();
+    void Unavailable() {}
+
+    EventLoop& loop_;
+    TFtpServerApp* app_ = nullptr;
+    std::unique_ptr<TEventLoopBridge> bridge_;
+    std::map<std::string, QAction*> actions_;  // by control name
+    std::map<std::string, QMenu*> menus_;
+    TStatusImage* greenImage_ = nullptr;
+    TStatusImage* redImage_ = nullptr;
+    QLabel* clientCountLabel_ = nullptr;
+    QCheckBox* startMinimizedCheckBox_ = nullptr;
+    TScreenLogView* infoMemo_ = nullptr;
+    QListWidget* listBox1_ = nullptr;
+    QLabel* statusPanel0_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    TLineList* userList_ = nullptr;
+    int userListSubscription_ = 0;
+    bool closeRequested_ = false;
+};
+
+}  // namespace vftp

@@ -1,0 +1,224 @@
+// The main window over a real application in a temporary home folder, its loop driven through the bridge
+// from Qt's loop, the server listening on 127.0.0.1 with an ephemeral port.
+#include "ui/ftp_server_form.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ftp_server_app.h"
+#include "ui/event_loop_bridge.h"
+
+namespace vftp {
+namespace {
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vftp-gui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home_ = pattern;
+        form = std::make_unique<TFtpServerForm>(loop);
+        form->InformationBox = [this](const std::string& text) { informations.push_back(text); };
+        form->LanguageQuestion = [this](char& letter) {
+            ++languageQuestions;
+            letter = 'G';
+            return true;
+        };
+        TAppStartup startup;
+        startup.HomeFolder = home_;
+        startup.PortOverride = "0";
+        app = std::make_unique<TFtpServerApp>(loop, *form, startup);
+        app->FtpServer1().Addr = "127.0.0.1";
+        form->Attach(*app);
+        form->Start();
+        ASSERT_TRUE(WaitFor([&] { return Green()->isVisibleTo(form.get()); }));
+        port = std::stoi(app->FtpServer1().Listener().GetBoundPort());
+    }
+    void TearDown() override {
+        for (int fd : clients_) close(fd);
+        if (form) form->close();
+        EXPECT_TRUE(app == nullptr || app->Closed());
+        if (form) form->Detach();
+        app.reset();
+        form.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+
+    // Runs Qt's loop (and through the bridge the server's) until pred holds: at most 3000 turns and 5 s.
+    bool WaitFor(const std::function<bool()>& pred) {
+        QTimer tick;
+        tick.start(2);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int turn = 0; turn < 3000 && std::chrono::steady_clock::now() < deadline; ++turn) {
+            if (pred()) return true;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return pred();
+    }
+    // Lets pending Qt work run (batched log lines, deferred closes) without waiting for anything.
+    void Settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    // A client on loopback that waits for the greeting; -1 when none came.
+    int ConnectClient() {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        clients_.push_back(fd);
+        std::string received;
+        bool greeted = WaitFor([&] {
+            char buf[512];
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n > 0) received.append(buf, static_cast<size_t>(n));
+            return received.find("\r\n") != std::string::npos;
+        });
+        return greeted && received.rfind("220", 0) == 0 ? fd : -1;
+    }
+
+    QLabel* Green() { return form->findChild<QLabel*>("GreenImage"); }
+    QLabel* Red() { return form->findChild<QLabel*>("RedImage"); }
+    QString Log() { return form->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText(); }
+    QListWidget* UserList() { return form->findChild<QListWidget*>("ListBox1"); }
+    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
+
+    std::string home_;
+    EventLoop loop;
+    std::unique_ptr<TFtpServerForm> form;
+    std::unique_ptr<TFtpServerApp> app;
+    std::vector<std::string> informations;
+    int languageQuestions = 0;
+    int port = 0;
+    std::vector<int> clients_;
+};
+
+TEST_F(FormTest, StartsListeningAndShowsAClientInTheListAndTheLog) {
+    EXPECT_EQ(languageQuestions, 1);  // no "init.spk" in a new home folder
+    EXPECT_TRUE(std::filesystem::exists(home_ + "/init.spk"));
+    EXPECT_FALSE(Red()->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->findChild<QLabel*>("StatusBarPanel0")->text().isEmpty());
+    EXPECT_TRUE(form->Bridge().Turns() > 0);
+
+    ASSERT_NE(ConnectClient(), -1);
+    ASSERT_TRUE(WaitFor([&] { return UserList()->count() == 1; }));
+    EXPECT_EQ(UserList()->item(0)->text(), "127.0.0.1");
+    ASSERT_TRUE(WaitFor([&] { return Log().contains("127.0.0.1 verbunden"); }));
+    EXPECT_TRUE(WaitFor([&] { return form->findChild<QLabel*>("ClientCountLabel")->text().startsWith("1"); }));
+
+    // The client leaves: its address leaves the list.
+    close(clients_.back());
+    clients_.pop_back();
+    EXPECT_TRUE(WaitFor([&] { return UserList()->count() == 0; }));
+}
+
+TEST_F(FormTest, StatusImageFollowsStopAndStartAndTheDoubleClick) {
+    Action("MnuStopServer")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Red()->isVisibleTo(form.get()); }));
+    EXPECT_FALSE(Green()->isVisibleTo(form.get()));
+    EXPECT_FALSE(app->FtpServer1().IsListening());
+
+    Action("SpeedItem1")->trigger();  // "Starte Server" on the speed bar
+    ASSERT_TRUE(WaitFor([&] { return Green()->isVisibleTo(form.get()); }));
+    EXPECT_FALSE(Red()->isVisibleTo(form.get()));
+
+    // A double click on the picture toggles the server.
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Green(), &doubleClick);
+    EXPECT_TRUE(WaitFor([&] { return Red()->isVisibleTo(form.get()); }));
+    EXPECT_FALSE(app->FtpServer1().IsListening());
+}
+
+TEST_F(FormTest, SetspeakSwitchesCaptionsBothWays) {
+    struct Case {
+        const char* control;
+        bool isMenu;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"File1", true, "File", "Datei"},
+        {"Tools1", true, "Options", "Optionen"},
+        {"About1", true, "About", "Über"},
+        {"MnuQuit", false, "Close", "Beenden"},
+        {"LschealleUser1", false, "Disconnect all Users", "Alle Verbindungen trennen"},
+        {"SpeedItem8", false, "German language", "Sprache: Deutsch"},
+        {"EditiereSpeedbar1", false, "Edit Menubar", "Editiere Menüleiste"},
+        {"Schliessen1", false, "Close Server", "Server beenden"},
+    };
+    auto caption = [&](const Case& c) {
+        return c.isMenu ? form->findChild<QMenu*>(c.control)->title() : Action(c.control)->text();
+    };
+    for (char letter : {'E', 'G', 'E'}) {
+        (letter == 'E' ? Action("Englisch1") : Action("Deutsch1"))->trigger();
+        EXPECT_EQ(app->LanguageLetter, letter);
+        for (const Case& c : cases)
+            EXPECT_EQ(caption(c), QString::fromUtf8(letter == 'E' ? c.english : c.german)) << c.control;
+        EXPECT_EQ(Action("SpeedItem1")->toolTip(), letter == 'E' ? "Start Server" : "Starte Server");
+        EXPECT_EQ(form->findChild<QWidget*>("InfoMemo")->toolTip(),
+                  letter == 'E' ? "Servermessages" : "Servermeldungen");
+    }
+    // A command without its window yet stays disabled and says so in the current language.
+    EXPECT_FALSE(Action("Verwaltung1")->isEnabled());
+    EXPECT_TRUE(Action("Verwaltung1")->toolTip().startsWith("Users ("));
+}
+
+TEST_F(FormTest, ScreenLogFollowsTheModelInBatchesAndClears) {
+    Settle();
+    app->InfoMemo.Clear();
+    Settle();
+    EXPECT_TRUE(Log().isEmpty());
+
+    for (int i = 0; i < 300; ++i) app->InfoMemo.Add("line " + std::to_string(i));
+    // Shown at the end of the turn, not while the lines come in.
+    EXPECT_TRUE(Log().isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return Log().endsWith("line 299"); }));
+    EXPECT_EQ(form->findChild<QPlainTextEdit*>("InfoMemo")->blockCount(), 300);
+    EXPECT_TRUE(Log().startsWith("line 0\nline 1\n"));
+
+    // Lines added before a clear in the same turn never show.
+    app->InfoMemo.Add("gone");
+    Action("Cleardisplay1")->trigger();
+    app->InfoMemo.Add("after");
+    ASSERT_TRUE(WaitFor([&] { return Log() == "after"; }));
+}
+
+TEST_F(FormTest, ClosingTheWindowRunsTheClosePathOnce) {
+    form->resize(700, 400);
+    form->close();
+    Settle();
+    EXPECT_TRUE(app->Closed());
+    EXPECT_FALSE(app->FtpServer1().IsListening());
+    std::ifstream ini(home_ + "/vftp.ini");
+    std::string content((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(content.find("Width=700"), std::string::npos) << content;
+    // Closing again does nothing more.
+    form->close();
+    EXPECT_TRUE(app->Closed());
+}
+
+}  // namespace
+}  // namespace vftp
