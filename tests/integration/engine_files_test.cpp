@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "data_fixture.h"
 #include "platform/date_time.h"
-
-#include "support/temp_folder.h"
 
 namespace vftp::test {
 namespace {
@@ -27,15 +25,11 @@ int OpenDescriptors() {
     return count;
 }
 
-class FileCommands : public EngineTest {
+class FileCommands : public DataEngineTest {
 protected:
     void SetUp() override {
-        host_ = fs::canonical(temp_.Path()).string();
-        home_ = Local("");
-        EngineTest::SetUp();
-        server->OnClientConnect = [this](TFtpServer&, TFtpCtrlSocket& client, int) { client.HomeDirectory = home_; };
-        c_ = ConnectGreeted();
-        Login(*c_);
+        DataEngineTest::SetUp();
+        c_ = LoggedIn();
     }
     void TearDown() override {
         c_.reset();
@@ -44,22 +38,16 @@ protected:
         fs::permissions(host_, fs::perms::owner_all);
     }
 
-    // C:\tmp\vftp-files-xxx\rel, for host path /tmp/vftp-files-xxx/rel.
-    std::string Local(const std::string& rel) const {
-        std::string path = "C:" + host_ + "/" + rel;
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return path;
-    }
-    std::string Host(const std::string& rel) const { return host_ + "/" + rel; }
+    // C:\tmp\vftp-data-xxx\rel, for host path /tmp/vftp-data-xxx/rel.
+    std::string Local(const std::string& rel) const { return folder.Local(rel); }
+    std::string Host(const std::string& rel) const { return folder.HostPath(rel); }
     void MakeFile(const std::string& rel, const std::string& content = "") {
         std::ofstream(Host(rel), std::ios::binary) << content;
     }
     std::string Cmd(const std::string& line) { return Command(*c_, line); }
-    TFtpCtrlSocket& Session() { return *server->Clients(0); }
 
-    TempFolder temp_{"vftp-files"};
-    std::string host_;
-    std::string home_;
+    const std::string& host_ = folder.Path();
+    const std::string home_ = folder.Local();
     std::unique_ptr<ScriptedClient> c_;
 };
 

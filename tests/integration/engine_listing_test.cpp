@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "data_fixture.h"
 #include "platform/stream.h"
-
-#include "support/temp_folder.h"
 
 namespace vftp::test {
 namespace {
@@ -33,32 +31,23 @@ std::set<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-class Listings : public EngineTest {
+class Listings : public DataEngineTest {
 protected:
     void SetUp() override {
-        host_ = fs::canonical(temp_.Path()).string();
-        home_ = Local("");
         fs::create_directory(Host("sub"));
         fs::create_directory(Host("empty"));
         std::ofstream(Host("a.txt")) << "hello";
         std::ofstream(Host(".hidden")) << "x";
-        EngineTest::SetUp();
-        server->OnClientConnect = [this](TFtpServer&, TFtpCtrlSocket& client, int) { client.HomeDirectory = home_; };
-        c_ = ConnectGreeted();
-        Login(*c_);
+        DataEngineTest::SetUp();
+        c_ = LoggedIn();
     }
     void TearDown() override {
         c_.reset();
         EngineTest::TearDown();
     }
 
-    std::string Local(const std::string& rel) const {
-        std::string path = "C:" + host_ + "/" + rel;
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return path;
-    }
-    std::string Host(const std::string& rel) const { return host_ + "/" + rel; }
-    TFtpCtrlSocket& Session() { return *server->Clients(0); }
+    std::string Local(const std::string& rel) const { return folder.Local(rel); }
+    std::string Host(const std::string& rel) const { return folder.HostPath(rel); }
 
     // PASV and a connection to the announced port; nullptr (test skipped) while passive mode is missing.
     std::unique_ptr<ScriptedClient> OpenPassive() {
@@ -92,9 +81,6 @@ protected:
         return r;
     }
 
-    TempFolder temp_{"vftp-list"};
-    std::string host_;
-    std::string home_;
     std::unique_ptr<ScriptedClient> c_;
 };
 

@@ -18,10 +18,14 @@ class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix = "vftp-test") {
         std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-        else
+        if (mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "no temporary folder " << pattern;
+            return;
+        }
+        // The real path, so that paths the server reports match even where /tmp is a link.
+        std::error_code ec;
+        std::filesystem::path real = std::filesystem::canonical(pattern, ec);
+        path_ = ec ? pattern : real.string();
     }
     ~TempFolder() {
         std::error_code ec;
@@ -32,11 +36,12 @@ public:
 
     const std::string& Path() const { return path_; }
     std::string HostPath(const std::string& name) const { return path_ + "/" + name; }
-    // The folder in the server's local form, with its final backslash (C:\tmp\vftp-test-xxxxxx\).
-    std::string Local() const {
+    // A name in the folder in the server's local form; the folder itself, with its final backslash, for "".
+    // (C:\tmp\vftp-test-xxxxxx\name)
+    std::string Local(const std::string& name = "") const {
         std::string local = "C:";
-        for (char c : path_) local += c == '/' ? '\\' : c;
-        return local + "\\";
+        for (char c : HostPath(name)) local += c == '/' ? '\\' : c;
+        return local;
     }
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(HostPath(name), std::ios::binary) << bytes;
