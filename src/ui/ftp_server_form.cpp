@@ -207,8 +207,13 @@ void TFtpServerForm::BuildSpeedBar() {
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->setContextMenuPolicy(Qt::ActionsContextMenu);
-    bar->addAction(actions_["EditiereSpeedbar1"]);
+    // The bar's own context menu (barpopup); actions added to a tool bar would become buttons.
+    auto* barPopup = new QMenu(this);
+    barPopup->setObjectName("barpopup");
+    barPopup->addAction(actions_["EditiereSpeedbar1"]);
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(bar, &QToolBar::customContextMenuRequested, this,
+                     [bar, barPopup](const QPoint& at) { barPopup->popup(bar->mapToGlobal(at)); });
     struct Item {
         const char* name;
         const char* caption;

@@ -220,5 +220,25 @@ TEST_F(FormTest, ClosingTheWindowRunsTheClosePathOnce) {
     EXPECT_TRUE(app->Closed());
 }
 
+TEST_F(FormTest, ASecondWindowOnTheSameHomeFolderClosesItself) {
+    TFtpServerForm second(loop);
+    second.LanguageQuestion = [](char&) { return false; };
+    TAppStartup startup;
+    startup.HomeFolder = home_;
+    startup.PortOverride = "0";
+    TFtpServerApp secondApp(loop, second, startup);
+    secondApp.FtpServer1().Addr = "127.0.0.1";
+    second.Attach(secondApp);
+    second.Start();
+    ASSERT_TRUE(WaitFor([&] { return secondApp.Closed(); }));
+    EXPECT_TRUE(second.CloseRequested());
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_FALSE(secondApp.FtpServer1().IsListening());
+    second.Detach();
+    // The first server keeps running.
+    EXPECT_TRUE(app->FtpServer1().IsListening());
+    EXPECT_NE(ConnectClient(), -1);
+}
+
 }  // namespace
 }  // namespace vftp
