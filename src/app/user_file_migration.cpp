@@ -62,25 +62,68 @@ void RemoveConverted(const std::string& path, UserFileResult& result) {
 
 }  // namespace
 
+// Where a user file of an earlier version keeps its fields; it holds the first pathCount of the four roots.
+struct OldUserFormat {
+    const char* notice;
+    const char* fileName;
+    const char* backupName;  // nullptr: the converted file is only removed
+    std::size_t recordSize;
+    std::size_t userName;
+    std::size_t password;
+    std::size_t rights;
+    std::size_t pathCount;
+    std::size_t paths[4];
+};
+
 UserFileResult TUserStore::ImportSinglePathUsers() {
-    ShowInformation(kSinglePathNotice);
-    const std::string path = PathOf(kSinglePathUserFileName);
+    constexpr OldUserFormat format{.notice = kSinglePathNotice,
+                                   .fileName = kSinglePathUserFileName,
+                                   .backupName = nullptr,
+                                   .recordSize = kSinglePathRecordSize,
+                                   .userName = 0,
+                                   .password = 51,
+                                   .rights = 357,
+                                   .pathCount = 1,
+                                   .paths = {102}};
+    return ImportOldUsers(format);
+}
+
+UserFileResult TUserStore::ImportMultiPathUsers() {
+    namespace at = user_record_layout;
+    constexpr OldUserFormat format{.notice = kMultiPathNotice,
+                                   .fileName = kMultiPathUserFileName,
+                                   .backupName = kMultiPathBackupFileName,
+                                   .recordSize = kMultiPathRecordSize,
+                                   .userName = at::kUserName,
+                                   .password = at::kPassword,
+                                   .rights = at::kRights,
+                                   .pathCount = 4,
+                                   .paths = {at::kPath1, at::kPath2, at::kPath3, at::kPath4}};
+    return ImportOldUsers(format);
+}
+
+UserFileResult TUserStore::ImportOldUsers(const OldUserFormat& format) {
+    ShowInformation(format.notice);
+    const std::string path = PathOf(format.fileName);
     UserFileResult result;
     std::string content;
-    const std::size_t slots = ReadOldRecords(path, kSinglePathRecordSize, content, result);
+    const std::size_t slots = ReadOldRecords(path, format.recordSize, content, result);
     ShortString<50> name;
     ShortString<254> folder;
     ShortString<2> rights;
     for (std::size_t k = 0; k < slots; ++k) {
-        const auto* old = reinterpret_cast<const unsigned char*>(content.data() + k * kSinglePathRecordSize);
+        const auto* old = reinterpret_cast<const unsigned char*>(content.data() + k * format.recordSize);
         TUserRecord& slot = (*table_)[k];
-        slot.UserName = Field(old, 0, name);
-        slot.Password = Field(old, 51, name);
-        slot.Path1 = Field(old, 102, folder);
-        slot.Path2 = "";
-        slot.Path3 = "";
-        slot.Path4 = "";
-        slot.Rights = Field(old, 357, rights);
+        slot.UserName = Field(old, format.userName, name);
+        slot.Password = Field(old, format.password, name);
+        ShortString<254>* roots[4] = {&slot.Path1, &slot.Path2, &slot.Path3, &slot.Path4};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i < format.pathCount)
+                *roots[i] = Field(old, format.paths[i], folder);
+            else
+                *roots[i] = "";
+        }
+        slot.Rights = Field(old, format.rights, rights);
         SetFreshRatio(slot);
     }
     if (!result.ok) {
@@ -88,38 +131,8 @@ UserFileResult TUserStore::ImportSinglePathUsers() {
         FinishIncompleteRead(slots, result, false);
         return result;
     }
-    RemoveConverted(path, result);
-    return result;
-}
-
-UserFileResult TUserStore::ImportMultiPathUsers() {
-    namespace at = user_record_layout;
-    ShowInformation(kMultiPathNotice);
-    const std::string path = PathOf(kMultiPathUserFileName);
-    UserFileResult result;
-    std::string content;
-    const std::size_t slots = ReadOldRecords(path, kMultiPathRecordSize, content, result);
-    ShortString<50> name;
-    ShortString<254> folder;
-    ShortString<2> rights;
-    for (std::size_t k = 0; k < slots; ++k) {
-        const auto* old = reinterpret_cast<const unsigned char*>(content.data() + k * kMultiPathRecordSize);
-        TUserRecord& slot = (*table_)[k];
-        slot.UserName = Field(old, at::kUserName, name);
-        slot.Password = Field(old, at::kPassword, name);
-        slot.Path1 = Field(old, at::kPath1, folder);
-        slot.Path2 = Field(old, at::kPath2, folder);
-        slot.Path3 = Field(old, at::kPath3, folder);
-        slot.Path4 = Field(old, at::kPath4, folder);
-        slot.Rights = Field(old, at::kRights, rights);
-        SetFreshRatio(slot);
-    }
-    if (!result.ok) {
-        FinishIncompleteRead(slots, result, false);
-        return result;
-    }
     // The backup keeps an earlier backup of the same name; the file goes either way.
-    RenameNoReplace(path, PathOf(kMultiPathBackupFileName));
+    if (format.backupName != nullptr) RenameNoReplace(path, PathOf(format.backupName));
     RemoveConverted(path, result);
     return result;
 }

@@ -36,6 +36,8 @@ using UserTableArray = std::array<TUserRecord, kUserSlotCount>;
 
 // Outcome of a load or save. On failure `file` names the file concerned and `error` says why;
 // `keptAs` names the copy an unreadable user file was renamed to (empty when none was made).
+struct OldUserFormat;  // user_file_migration.cpp
+
 struct UserFileResult {
     bool ok = true;
     std::string file;
@@ -74,6 +76,8 @@ public:
 private:
     UserFileResult ImportSinglePathUsers();
     UserFileResult ImportMultiPathUsers();
+    // Both conversions: the notice, the old records into the slots, then the old file backed up or removed.
+    UserFileResult ImportOldUsers(const OldUserFormat& format);
     // Reads 1152-byte records into the slots; `enciphered` deciphers the passwords.
     UserFileResult ReadUserRecords(const std::string& path, bool enciphered);
     // Fills the slots that a short read left unset and keeps an unreadable user file aside.
