@@ -80,6 +80,15 @@ protected:
         EXPECT_EQ(ReadToEnd(data), content);
         EXPECT_EQ(ReadLine(c), "226 File sent ok\r\n");
     }
+    // A new PASV replaces the listener of an upload that never got its connection: no file, no "226".
+    void ExpectUnconnectedUploadDropped(ScriptedClient& c) {
+        PasvPort(Command(c, "PASV"));
+        EXPECT_EQ(Command(c, "STOR never"), "150 Opening data connection for never.\r\n");
+        EXPECT_EQ(Command(c, "PASV"),
+                  "426 Connection closed; Data connection closed before the end of the transfer.\r\n");
+        EXPECT_GT(PasvPort(ReadLine(c)), 0);
+        EXPECT_FALSE(folder.Read("never").has_value());
+    }
 };
 
 TEST_F(DataConnections, PortAcceptsOnlyTheClientsOwnAddress) {
@@ -127,12 +136,8 @@ TEST_F(DataConnections, SecondPasvReplacesTheFirstListener) {
     ASSERT_NE(data, nullptr);
     ExpectDownload(*c, *data, "f", "abc");
 
-    // The same for an upload that never got its connection: no file, no "226".
-    PasvPort(Command(*c, "PASV"));
-    EXPECT_EQ(Command(*c, "STOR never"), "150 Opening data connection for never.\r\n");
-    EXPECT_EQ(Command(*c, "PASV"), "426 Connection closed; Data connection closed before the end of the transfer.\r\n");
-    EXPECT_GT(PasvPort(ReadLine(*c)), 0);
-    EXPECT_FALSE(folder.Read("never").has_value());
+    // The same for an upload that never got its connection.
+    ExpectUnconnectedUploadDropped(*c);
 }
 
 TEST_F(DataConnections, PasvRangeIsSharedAndReleasedAcrossSessions) {
@@ -480,12 +485,8 @@ TEST_F(DataConnections, ClientThatNeverConnectsKeepsAUsableSession) {
     ASSERT_NE(data, nullptr);
     ExpectDownload(*c, *data, "f", "abc");
 
-    // The same for an upload that never got its connection: no file, no "226".
-    PasvPort(Command(*c, "PASV"));
-    EXPECT_EQ(Command(*c, "STOR never"), "150 Opening data connection for never.\r\n");
-    EXPECT_EQ(Command(*c, "PASV"), "426 Connection closed; Data connection closed before the end of the transfer.\r\n");
-    EXPECT_GT(PasvPort(ReadLine(*c)), 0);
-    EXPECT_FALSE(folder.Read("never").has_value());
+    // The same for an upload that never got its connection.
+    ExpectUnconnectedUploadDropped(*c);
 }
 
 TEST_F(DataConnections, SecondTransferCommandLeavesTheRunningOneAlone) {
