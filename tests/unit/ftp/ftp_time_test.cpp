@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "support/time_zone.h"
+
 namespace vftp {
 namespace {
 
@@ -86,24 +88,10 @@ TEST(FtpTime, FormatterAndParserRoundTrip) {
 
 class FtpTimeZone : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    void SetUp() override { zone_.Use("CET-1CEST,M3.5.0,M10.5.0/3"); }
 
 private:
-    std::optional<std::string> saved_;
+    test::TimeZoneGuard zone_;
 };
 
 TEST_F(FtpTimeZone, LocalAndUtcUseTheOffsetOfTheirOwnDate) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "support/time_zone.h"
+
 namespace vftp {
 namespace {
 
@@ -27,27 +29,11 @@ void ExpectParts(const DateTimeParts& p, int y, int mo, int d, int h, int mi, in
 // and puts the previous one back.
 class TimeZoneTest : public ::testing::Test {
 protected:
-    void UseZone(const char* tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    void SetUp() override {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-        SetClockForTesting({});
-    }
+    void UseZone(const char* tz) { zone_.Use(tz); }
+    void TearDown() override { SetClockForTesting({}); }
 
 private:
-    std::optional<std::string> saved_;
+    test::TimeZoneGuard zone_;
 };
 
 constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
