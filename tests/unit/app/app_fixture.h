@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ftp_server_app.h"
+#include "platform/date_time.h"
 #include "platform/event_loop.h"
 #include "support/temp_folder.h"
 
@@ -76,6 +77,22 @@ protected:
     TempFolder home;
     RecordingFrontEnd frontEnd;
     std::unique_ptr<TFtpServerApp> app;
+};
+
+// bob (password "secret", root C:\ftp\) in slot 0, log lines in English and the clock standing at
+// 07.03.2024 14:05:09.
+class BobAppTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        SetClockForTesting([] { return EncodeDateTime(2024, 3, 7, 14, 5, 9, 0); });
+        app->LanguageLetter = 'E';
+        SetUser(0, "bob", "secret", "C:\\ftp\\");
+    }
+    void TearDown() override {
+        SetClockForTesting({});
+        AppTest::TearDown();
+    }
 };
 
 }  // namespace vftp::test

@@ -15,20 +15,13 @@ constexpr const char* kPeer = "10.0.0.1";
 
 enum Op { Get, Put, Mkd, Dele, RnFr, RnTo, Rmd, Size, Mfmt, Md5, OpCount };
 
-class PolicyTest : public AppTest {
+class PolicyTest : public BobAppTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        SetClockForTesting([] { return EncodeDateTime(2024, 3, 7, 14, 5, 9, 0); });
-        app->LanguageLetter = 'E';
-        SetUser(0, "bob", "secret", "C:\\ftp\\");
+        BobAppTest::SetUp();
         client = Session(kPeer, "bob");
         // Counters as loaded at login from a fresh record.
         client->BytesIn = client->BytesOut = client->FilesIn = client->FilesOut = 1;
-    }
-    void TearDown() override {
-        SetClockForTesting({});
-        AppTest::TearDown();
     }
 
     bool Validate(Op op, std::string& path) {

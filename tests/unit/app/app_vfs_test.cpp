@@ -18,19 +18,8 @@ namespace fs = std::filesystem;
 constexpr const char* kStamp = "07.03.2024/14:05:09";
 constexpr const char* kPeer = "10.0.0.1";
 
-class VfsTest : public AppTest {
+class VfsTest : public BobAppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        SetClockForTesting([] { return EncodeDateTime(2024, 3, 7, 14, 5, 9, 0); });
-        app->LanguageLetter = 'E';
-        SetUser(0, "bob", "secret", "C:\\ftp\\");
-    }
-    void TearDown() override {
-        SetClockForTesting({});
-        AppTest::TearDown();
-    }
-
     // Runs one command line's parameter through the hook and returns the parameter the engine would use.
     std::string Rewrite(TFtpCtrlSocket& client, const std::string& keyword, std::string params) {
         std::string key = keyword, answer;
