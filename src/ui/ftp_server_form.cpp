@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include "app/ftp_server_app.h"
+#include "ui/active_users_window.h"
 #include "ui/event_loop_bridge.h"
 #include "ui/language_question.h"
+#include "ui/ping_window.h"
 #include "ui/screen_log_view.h"
 #include "ui/status_image.h"
 
@@ -108,6 +110,7 @@ TFtpServerForm::TFtpServerForm(EventLoop& loop) : loop_(loop), bridge_(std::make
     separator->setSeparator(true);
     listBox1_->addAction(separator);
     listBox1_->addAction(actions_["Usertrennen1"]);
+    QObject::connect(listBox1_, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
     split->addWidget(infoMemo_);
     split->addWidget(listBox1_);
     split->setStretchFactor(0, 1);
@@ -124,6 +127,9 @@ TFtpServerForm::TFtpServerForm(EventLoop& loop) : loop_(loop), bridge_(std::make
     statusBar()->addWidget(panel1);
 
     BuildTray();
+    aktiv_ = new Takti(*bridge_, this);
+    pingTst_ = new TPingTstForm(loop_, *bridge_, this);
+    RunOnClick(clientCountLabel_, [this] { AktiveUser1Click(); });
     InformationBox = [this](const std::string& text) {
         // Open, not exec: a box raised inside a loop turn must not hold the server while it waits for OK.
         auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), Text(text), QMessageBox::Ok, this);
@@ -176,7 +182,7 @@ void TFtpServerForm::BuildMenus() {
     actions_["Verwaltung1"]->setShortcut(QKeySequence("Ctrl+B"));
     tools->addAction(MakeAction("LschealleUser1", "Alle Verbindungen trennen", &TFtpServerForm::LschealleUser1Click));
     actions_["LschealleUser1"]->setShortcut(QKeySequence("Ctrl+A"));
-    tools->addAction(MakeAction("AktiveUser1", "Aktive User anzeigen", &TFtpServerForm::Unavailable));
+    tools->addAction(MakeAction("AktiveUser1", "Aktive User anzeigen", &TFtpServerForm::AktiveUser1Click));
     actions_["AktiveUser1"]->setShortcut(QKeySequence("Ctrl+Z"));
     QMenu* language = addMenu(tools, "Sprache1", "Sprache");
     language->addAction(MakeAction("Deutsch1", "Deutsch", &TFtpServerForm::Deutsch1Click));
@@ -189,15 +195,14 @@ void TFtpServerForm::BuildMenus() {
     actions_["MehrInformationen1"]->setShortcut(QKeySequence("Ctrl+H"));
 
     // The context menus' items.
-    MakeAction("UserInfos1", "Zeige User Infos", &TFtpServerForm::Unavailable);
-    MakeAction("PingUser1", "Ping User", &TFtpServerForm::Unavailable);
-    MakeAction("Usertrennen1", "User trennen", &TFtpServerForm::Unavailable);
+    MakeAction("UserInfos1", "Zeige User Infos", &TFtpServerForm::ListBox1DblClick);
+    MakeAction("PingUser1", "Ping User", &TFtpServerForm::PingUser1Click);
+    MakeAction("Usertrennen1", "User trennen", &TFtpServerForm::Usertrennen1Click);
     MakeAction("ZeigeServer1", "Zeige Server", &TFtpServerForm::ZeigeServer1Click);
     MakeAction("Schliessen1", "Server beenden", &TFtpServerForm::MnuQuitClick);
     MakeAction("EditiereSpeedbar1", "Editiere Menüleiste", &TFtpServerForm::Unavailable);
 
-    for (const char* name : {"Verwaltung1", "AktiveUser1", "ErwiterteOptionen1", "MehrInformationen1", "UserInfos1",
-                             "PingUser1", "Usertrennen1", "EditiereSpeedbar1"})
+    for (const char* name : {"Verwaltung1", "ErwiterteOptionen1", "MehrInformationen1", "EditiereSpeedbar1"})
         MarkUnavailable(actions_[name]);
 }
 
@@ -228,7 +233,7 @@ void TFtpServerForm::BuildSpeedBar() {
         {"SpeedItem2", "Stoppe Server", &TFtpServerForm::MnuStopServerClick, true, true},
         {"SpeedItem5", "Benutzerverwaltung", &TFtpServerForm::Unavailable, true, false},
         {"SpeedItem10", "Erweiterte Optionen", &TFtpServerForm::Unavailable, true, false},
-        {"SpeedItem7", "Aktive User anzeigen", &TFtpServerForm::Unavailable, true, false},
+        {"SpeedItem7", "Aktive User anzeigen", &TFtpServerForm::AktiveUser1Click, true, true},
         {"SpeedItem11", "Sie wollen mehr wissen", &TFtpServerForm::Unavailable, true, false},
         {"SpeedItem4", "Lösche Display", &TFtpServerForm::Cleardisplay1Click, false, true},
         {"SpeedItem6", "Alle Verbindungen trennen", &TFtpServerForm::LschealleUser1Click, false, true},
@@ -311,11 +316,13 @@ void TFtpServerForm::Attach(TFtpServerApp& app) {
     app_ = &app;
     infoMemo_->Follow(app.InfoMemo);
     FollowUserList(app.UserList);
+    aktiv_->Attach(app);
 }
 
 void TFtpServerForm::Detach() {
     if (infoMemo_ != nullptr) infoMemo_->Unfollow();
     if (userList_ != nullptr) userList_->Unsubscribe(userListSubscription_);
+    if (aktiv_ != nullptr) aktiv_->Detach();
     userList_ = nullptr;
     app_ = nullptr;
 }
@@ -418,6 +425,7 @@ void TFtpServerForm::ApplyLanguage(char letter) {
     startMinimizedCheckBox_->setText(pick(kStartMinimized));
     infoMemo_->setToolTip(pick(kInfoMemoHint));
     listBox1_->setToolTip(pick(kListBox1Hint));
+    aktiv_->setspeak(letter);
 }
 
 void TFtpServerForm::RequestClose() {
@@ -479,6 +487,25 @@ void TFtpServerForm::ZeigeServer1Click() {
     showNormal();
     activateWindow();
     raise();
+}
+
+// --- Active users window -------------------------------------------------------------------------------
+
+void TFtpServerForm::AktiveUser1Click() { aktiv_->AktiveUser1Click(); }
+
+void TFtpServerForm::ListBox1DblClick() { aktiv_->ShowUserInfo(SelectedUserIndex()); }
+
+void TFtpServerForm::Usertrennen1Click() { aktiv_->DisconnectUser(SelectedUserIndex()); }
+
+void TFtpServerForm::PingUser1Click() {
+    const int row = SelectedUserIndex();
+    pingTst_->PingUser(row < 0 ? std::string() : listBox1_->item(row)->text().toStdString());
+}
+
+// Both lists hold the same addresses in the same order, so a row here names the same session there.
+int TFtpServerForm::SelectedUserIndex() const {
+    const QList<QListWidgetItem*> selected = listBox1_->selectedItems();
+    return selected.isEmpty() ? -1 : listBox1_->row(selected.front());
 }
 
 }  // namespace vftp

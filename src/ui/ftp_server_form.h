@@ -27,6 +27,8 @@ class TFtpServerApp;
 class TLineList;
 class TScreenLogView;
 class TStatusImage;
+class Takti;
+class TPingTstForm;
 
 class TFtpServerForm : public QMainWindow, public TFrontEnd {
 public:
@@ -81,6 +83,12 @@ private:
     void Deutsch1Click();
     void Englisch1Click();
     void ZeigeServer1Click();
+    // The active users window's commands.
+    void AktiveUser1Click();
+    void ListBox1DblClick();
+    void Usertrennen1Click();
+    int SelectedUserIndex() const;
+    void PingUser1Click();
     void Unavailable() {}
 
     EventLoop& loop_;
@@ -100,6 +108,8 @@ private:
     TLineList* userList_ = nullptr;
     int userListSubscription_ = 0;
     bool closeRequested_ = false;
+    Takti* aktiv_ = nullptr;           // child window
+    TPingTstForm* pingTst_ = nullptr;  // child window
 };
 
 }  // namespace vftp

@@ -1,0 +1,134 @@
+#include "platform/ping.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace vftp {
+
+namespace {
+
+constexpr uint32_t kLookupDoneMsg = 1026;
+
+// Name lookup failures as the socket layer numbers them.
+constexpr uint16_t kHostNotFound = 11001;
+constexpr uint16_t kTryAgain = 11002;
+constexpr uint16_t kNoRecovery = 11003;
+
+struct LookupResult {
+    uint16_t error = 0;
+    std::string address;  // dotted
+};
+
+LookupResult Lookup(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    LookupResult result;
+    if (rc != 0 || found == nullptr) {
+        result.error = rc == EAI_AGAIN ? kTryAgain : rc == EAI_NONAME ? kHostNotFound : kNoRecovery;
+    } else {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+        result.address = text;
+    }
+    if (found != nullptr) freeaddrinfo(found);
+    return result;
+}
+
+}  // namespace
+
+struct TPing::Shared {
+    std::mutex mutex;
+    MessageTarget* target = nullptr;  // cleared when the TPing goes
+    std::map<uint64_t, LookupResult> results;
+};
+
+class TPing::Target : public MessageTarget {
+public:
+    Target(EventLoop& loop, TPing& owner) : MessageTarget(loop), owner_(owner) {}
+
+protected:
+    void HandleMessage(const Message& message) override {
+        if (message.Msg == kLookupDoneMsg) owner_.LookupDone(message.WParam);
+    }
+
+private:
+    TPing& owner_;
+};
+
+TPing::TPing(EventLoop& loop)
+    : icmp_(std::make_unique<TICMP>()), target_(std::make_unique<Target>(loop, *this)),
+      shared_(std::make_shared<Shared>()) {
+    shared_->target = target_.get();
+    icmp_->OnEchoRequest = [this] {
+        if (OnEchoRequest) OnEchoRequest();
+    };
+    icmp_->OnEchoReply = [this](int replies) {
+        if (OnEchoReply) OnEchoReply(replies);
+    };
+    icmp_->OnDisplay = [this](const std::string& message) {
+        if (OnDisplay) OnDisplay(message);
+    };
+}
+
+TPing::~TPing() {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->target = nullptr;
+    shared_->results.clear();
+}
+
+void TPing::ResolveHost(const std::string& host) {
+    if (pending_ != 0) {
+        // Superseded: its result is dropped when it arrives.
+        pending_ = 0;
+    }
+    dnsResult_.clear();
+    in_addr parsed{};
+    if (inet_pton(AF_INET, host.c_str(), &parsed) == 1) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &parsed, text, sizeof text);
+        dnsResult_ = text;
+        if (OnDnsLookupDone) OnDnsLookupDone(0);
+        return;
+    }
+    const uint64_t request = nextRequest_++;
+    pending_ = request;
+    std::thread([shared = shared_, host, request] {
+        LookupResult result = Lookup(host);
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->target == nullptr) return;
+        shared->results[request] = std::move(result);
+        shared->target->Post(kLookupDoneMsg, request);
+    }).detach();
+}
+
+void TPing::CancelResolve() {
+    if (pending_ == 0) return;
+    pending_ = 0;
+    if (OnDnsLookupDone) OnDnsLookupDone(kCancelled);
+}
+
+void TPing::LookupDone(uint64_t request) {
+    LookupResult result;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        auto found = shared_->results.find(request);
+        if (found == shared_->results.end()) return;
+        result = std::move(found->second);
+        shared_->results.erase(found);
+    }
+    if (request != pending_) return;  // cancelled or superseded
+    pending_ = 0;
+    if (result.error == 0) dnsResult_ = result.address;
+    if (OnDnsLookupDone) OnDnsLookupDone(result.error);
+}
+
+}  // namespace vftp

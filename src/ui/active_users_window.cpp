@@ -1,0 +1,247 @@
+#include "ui/active_users_window.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <string_view>
+#include <utility>
+
+#include "app/ftp_server_app.h"
+#include "ui/event_loop_bridge.h"
+
+namespace vftp {
+
+namespace {
+
+// The detail rows: caption control, its design text, English and German setspeak texts (null: the caption
+// keeps its design text), the value control and its placeholder.
+struct Row {
+    const char* captionName;
+    const char* design;
+    const char* en;
+    const char* de;
+    const char* valueName;
+    const char* placeholder;
+};
+constexpr Row kRows[] = {
+    {"Label2", "Username:", nullptr, nullptr, "Label1", "??"},
+    {"Label4", "Daten insgesammt:", "Transfered Data:", "Daten insgesammt:", "Label3", "??"},
+    {"Label6", "Im System seit:", "Logged in at:", "Im System seit:", "Label5", "??.??.??"},
+    {"Label8", "Letzte Datei:", "Last file:", "Letzte Datei:", "Label7", "??"},
+    {"Label11", "Letzter Zugriff:", "Last Command:", "Letzter Zugriff:", "Label9", "??"},
+    {"Label12", "Keine aktivität seit:", "Idle since:", "Keine Aktivität seit:", "Label10", "??:??:??"},
+    {"Label13", "BytesOut:", nullptr, nullptr, "Label14", "??"},
+    {"Label15", "Filesout:", nullptr, nullptr, "Label16", "??"},
+    {"Label17", "BytesIn:", nullptr, nullptr, "Label18", "??"},
+    {"Label19", "FilesIn:", nullptr, nullptr, "Label20", "??"},
+};
+enum RowIndex { User, Bytes, Since, Path, LastCommand, Idle, BytesOut, FilesOut, BytesIn, FilesIn };
+
+constexpr const char* kCaptionDe = "Aktive User";
+constexpr const char* kCaptionEn = "Active Users";
+constexpr const char* kDisconnectDe = "User trennen";
+constexpr const char* kDisconnectEn = "Disconnect User";
+constexpr const char* kOk = "OK";
+constexpr const char* kKiloBytes = " kB";
+constexpr const char* kUnknown = "??";
+constexpr const char* kUnknownTime = "??:??:??";
+constexpr int kRefreshMs = 1000;
+
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QWidget* widget, std::function<void()> onClick) : QObject(widget), onClick_(std::move(onClick)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && onClick_)
+            onClick_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+}  // namespace
+
+Takti::Takti(TEventLoopBridge& bridge, QWidget* parent) : QDialog(parent), bridge_(bridge) {
+    setObjectName("Takti");
+    setWindowFlag(Qt::Tool);
+    setWindowTitle(Text(kCaptionDe));
+    setModal(false);
+
+    auto* column = new QVBoxLayout(this);
+    heading_ = new QLabel(Text(kCaptionDe), this);
+    heading_->setObjectName("HeadLabel1");
+    QFont bold = heading_->font();
+    bold.setBold(true);
+    heading_->setFont(bold);
+    column->addWidget(heading_);
+
+    listBox1_ = new QListWidget(this);
+    listBox1_->setObjectName("ListBox1");
+    listBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(listBox1_, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+    column->addWidget(listBox1_, 1);
+
+    auto* grid = new QGridLayout();
+    for (int i = 0; i < static_cast<int>(std::size(kRows)); ++i) {
+        const Row& row = kRows[i];
+        captions_[i] = new QLabel(Text(row.design), this);
+        captions_[i]->setObjectName(row.captionName);
+        values_[i] = new QLabel(Text(row.placeholder), this);
+        values_[i]->setObjectName(row.valueName);
+        values_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(captions_[i], i, 0);
+        grid->addWidget(values_[i], i, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout();
+    button2_ = new QPushButton(Text(kDisconnectDe), this);
+    button2_->setObjectName("Button2");
+    button2_->setAutoDefault(false);
+    QObject::connect(button2_, &QPushButton::clicked, this, [this] { Button2Click(); });
+    button1_ = new QPushButton(Text(kOk), this);
+    button1_->setObjectName("Button1");
+    QObject::connect(button1_, &QPushButton::clicked, this, [this] { close(); });
+    buttons->addWidget(button2_);
+    buttons->addStretch(1);
+    buttons->addWidget(button1_);
+    column->addLayout(buttons);
+
+    timer1_.setInterval(kRefreshMs);
+    QObject::connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    resize(300, 380);
+}
+
+Takti::~Takti() { Detach(); }
+
+void Takti::Attach(TFtpServerApp& app) {
+    Detach();
+    app_ = &app;
+    list_ = &app.ActiveUsers;
+    listBox1_->clear();
+    for (const std::string& line : list_->Lines()) listBox1_->addItem(Text(line));
+    subscription_ = list_->Subscribe([this](const TLineListChange& change) {
+        switch (change.kind) {
+            case TLineListChange::Added: listBox1_->insertItem(change.index, Text(change.text)); break;
+            case TLineListChange::Removed:
+                if (change.index >= 0 && change.index < listBox1_->count()) delete listBox1_->takeItem(change.index);
+                break;
+            case TLineListChange::Cleared: listBox1_->clear(); break;
+        }
+    });
+}
+
+void Takti::Detach() {
+    timer1_.stop();
+    if (list_ != nullptr) list_->Unsubscribe(subscription_);
+    list_ = nullptr;
+    app_ = nullptr;
+}
+
+void Takti::AktiveUser1Click() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void Takti::ShowUserInfo(int index) {
+    Select(index);
+    ListBox1Click();
+    AktiveUser1Click();
+}
+
+void Takti::DisconnectUser(int index) {
+    Select(index);
+    Button2Click();
+}
+
+void Takti::ListBox1Click() {
+    const std::string address = SelectedAddress();
+    if (app_ == nullptr || address.empty()) return;
+    FillOnClick(address);
+}
+
+void Takti::FillOnClick(const std::string& address) {
+    values_[User]->setText(Text(app_->getUsernamebyip(address)));
+    values_[Bytes]->setText(Text(app_->getbytes(address) + kKiloBytes));
+    values_[Since]->setText(Text(app_->seitwann(address) + " "));
+    values_[Path]->setText(Text(app_->getpathname(address)));
+    values_[LastCommand]->setText(Text(app_->getlastcomtime(address)));
+}
+
+void Takti::Timer1Timer() {
+    if (listBox1_->count() == 0) {
+        for (RowIndex row : {User, Bytes, Path, BytesOut, FilesOut, BytesIn, FilesIn})
+            values_[row]->setText(Text(kUnknown));
+        for (RowIndex row : {Since, LastCommand, Idle}) values_[row]->setText(Text(kUnknownTime));
+    }
+    const std::string address = SelectedAddress();
+    if (app_ == nullptr || address.empty()) return;
+    FillOnClick(address);
+    values_[Idle]->setText(Text(app_->getidletime(address)));
+    values_[BytesOut]->setText(Text(app_->getbytesout(address)));
+    values_[FilesOut]->setText(Text(app_->getfilesout(address)));
+    values_[BytesIn]->setText(Text(app_->getbytesin(address)));
+    values_[FilesIn]->setText(Text(app_->getfilesin(address)));
+}
+
+void Takti::Button2Click() {
+    const std::string address = SelectedAddress();
+    if (app_ == nullptr || address.empty()) return;
+    // The entry stays until the engine's disconnect removes it.
+    app_->KillClient(address);
+    bridge_.Rearm();
+}
+
+void Takti::setspeak(char letter) {
+    const bool english = letter == 'E';
+    setWindowTitle(Text(english ? kCaptionEn : kCaptionDe));
+    heading_->setText(windowTitle());
+    for (int i = 0; i < static_cast<int>(std::size(kRows)); ++i)
+        if (kRows[i].en != nullptr) captions_[i]->setText(Text(english ? kRows[i].en : kRows[i].de));
+    button2_->setText(Text(english ? kDisconnectEn : kDisconnectDe));
+}
+
+void Takti::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    timer1_.start();
+}
+
+void Takti::hideEvent(QHideEvent* event) {
+    timer1_.stop();
+    QDialog::hideEvent(event);
+}
+
+void Takti::Select(int index) {
+    if (index >= 0 && index < listBox1_->count()) {
+        listBox1_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    } else {
+        listBox1_->clearSelection();
+        listBox1_->setCurrentRow(-1);
+    }
+}
+
+void RunOnClick(QWidget* widget, std::function<void()> onClick) {
+    widget->installEventFilter(new ClickFilter(widget, std::move(onClick)));
+    widget->setCursor(Qt::PointingHandCursor);
+}
+
+std::string Takti::SelectedAddress() const {
+    const QList<QListWidgetItem*> selected = listBox1_->selectedItems();
+    if (selected.isEmpty()) return {};
+    return selected.front()->text().toStdString();
+}
+
+}  // namespace vftp

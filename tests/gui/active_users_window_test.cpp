@@ -1,0 +1,235 @@
+// The active users window over a real application: a client logs in over loopback, the window lists its
+// address, a selection shows its user name and statistics, and "User trennen" disconnects it.
+#include "ui/active_users_window.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/ftp_server_app.h"
+#include "ui/ftp_server_form.h"
+
+namespace vftp {
+namespace {
+
+class ActiveUsersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vftp-akti-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home_ = pattern;
+        form = std::make_unique<TFtpServerForm>(loop);
+        form->InformationBox = [](const std::string&) {};
+        form->LanguageQuestion = [](char& letter) {
+            letter = 'G';
+            return true;
+        };
+        TAppStartup startup;
+        startup.HomeFolder = home_;
+        startup.PortOverride = "0";
+        app = std::make_unique<TFtpServerApp>(loop, *form, startup);
+        app->FtpServer1().Addr = "127.0.0.1";
+        form->Attach(*app);
+        form->Start();
+        ASSERT_TRUE(WaitFor([&] { return app->FtpServer1().IsListening(); }));
+        port_ = std::stoi(app->FtpServer1().Listener().GetBoundPort());
+        TUserRecord& bob = app->Users().UserTable()[0];
+        bob.UserName = "bob";
+        bob.Password = "secret";
+        std::string root = "C:" + home_ + "/";
+        for (char& c : root)
+            if (c == '/') c = '\\';
+        bob.Path1 = root;
+        bob.Rights = "r";
+        window = form->findChild<Takti*>("Takti");
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        if (client_ >= 0) close(client_);
+        if (form) form->close();
+        if (form) form->Detach();
+        app.reset();
+        form.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+
+    // Runs Qt's loop (and through the bridge the server's) until pred holds: at most 3000 turns and 5 s.
+    bool WaitFor(const std::function<bool()>& pred) {
+        QTimer tick;
+        tick.start(2);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int turn = 0; turn < 3000 && std::chrono::steady_clock::now() < deadline; ++turn) {
+            if (pred()) return true;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return pred();
+    }
+
+    // Sends a line (if any) and waits for a reply line starting with code; also notices the server closing.
+    bool Exchange(const std::string& line, const std::string& code) {
+        if (!line.empty() && send(client_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+            return false;
+        return WaitFor([&] {
+            Receive();
+            return received_.find("\r\n" + code) != std::string::npos || received_.rfind(code, 0) == 0;
+        });
+    }
+    void Receive() {
+        char buf[512];
+        ssize_t n = recv(client_, buf, sizeof buf, 0);
+        if (n > 0) received_.append(buf, static_cast<size_t>(n));
+        if (n == 0) peerClosed_ = true;
+    }
+
+    // bob logs in from 127.0.0.1.
+    void LogIn() {
+        client_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port_));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(client_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ASSERT_TRUE(Exchange("", "220"));
+        ASSERT_TRUE(Exchange("USER bob\r\n", "331"));
+        ASSERT_TRUE(Exchange("PASS secret\r\n", "230")) << received_;
+    }
+
+    QListWidget* MainList() { return form->findChild<QListWidget*>("ListBox1"); }
+    QListWidget* List() { return window->findChild<QListWidget*>("ListBox1"); }
+    QString Value(const char* label) { return window->findChild<QLabel*>(label)->text(); }
+    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
+
+    std::string home_;
+    EventLoop loop;
+    std::unique_ptr<TFtpServerForm> form;
+    std::unique_ptr<TFtpServerApp> app;
+    Takti* window = nullptr;
+    int port_ = 0;
+    int client_ = -1;
+    std::string received_;
+    bool peerClosed_ = false;
+};
+
+TEST_F(ActiveUsersTest, ShowsTheLoggedInUserAndDisconnectsIt) {
+    LogIn();
+    ASSERT_TRUE(WaitFor([&] { return List()->count() == 1 && MainList()->count() == 1; }));
+    EXPECT_EQ(List()->item(0)->text(), "127.0.0.1");
+    EXPECT_FALSE(window->isVisible());
+
+    // "Zeige User Infos" on the selected main list row selects the same row here, fills and shows.
+    MainList()->setCurrentRow(0);
+    Action("UserInfos1")->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Timer1Enabled());
+    ASSERT_EQ(List()->selectedItems().size(), 1);
+    EXPECT_EQ(Value("Label1"), "bob");
+    EXPECT_EQ(Value("Label3"), "0 kB");
+    EXPECT_TRUE(Value("Label5").endsWith(" ")) << Value("Label5").toStdString();
+    EXPECT_NE(Value("Label5"), "??.??.?? ");
+    // Idle time and counters wait for the tick.
+    EXPECT_EQ(Value("Label10"), "??:??:??");
+    window->Timer1Timer();
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(Value("Label10")).hasMatch())
+        << Value("Label10").toStdString();
+    for (const char* counter : {"Label14", "Label16", "Label18", "Label20"}) EXPECT_NE(Value(counter), "??") << counter;
+
+    // "User trennen" in the main list's menu: the session is closed, and the entry leaves both lists.
+    Action("Usertrennen1")->trigger();
+    ASSERT_TRUE(WaitFor([&] {
+        Receive();
+        return peerClosed_;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return List()->count() == 0 && MainList()->count() == 0; }));
+    window->Timer1Timer();
+    for (const char* label : {"Label1", "Label3", "Label7", "Label14", "Label16", "Label18", "Label20"})
+        EXPECT_EQ(Value(label), "??") << label;
+    for (const char* label : {"Label5", "Label9", "Label10"}) EXPECT_EQ(Value(label), "??:??:??") << label;
+
+    // Escape closes the window and stops the refresh.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window, &escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Timer1Enabled());
+}
+
+TEST_F(ActiveUsersTest, WithoutASelectionNothingIsFilledOrDisconnected) {
+    LogIn();
+    ASSERT_TRUE(WaitFor([&] { return List()->count() == 1; }));
+    MainList()->clearSelection();
+    Action("UserInfos1")->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(List()->selectedItems().isEmpty());
+    EXPECT_EQ(Value("Label1"), "??");
+
+    // A selection made in the window itself is dropped by a command from an unselected main list.
+    List()->setCurrentRow(0);
+    Action("Usertrennen1")->trigger();
+    EXPECT_TRUE(List()->selectedItems().isEmpty());
+    EXPECT_TRUE(Exchange("NOOP\r\n", "200")) << received_;
+    EXPECT_FALSE(peerClosed_);
+    EXPECT_EQ(List()->count(), 1);
+
+    // The window's own button with its own selection disconnects.
+    List()->setCurrentRow(0);
+    window->findChild<QPushButton*>("Button2")->click();
+    EXPECT_TRUE(WaitFor([&] {
+        Receive();
+        return peerClosed_;
+    }));
+}
+
+TEST_F(ActiveUsersTest, OpensFromTheCountLabelAndTheSpeedBarAndSpeaksBothLanguages) {
+    auto* countLabel = form->findChild<QLabel*>("ClientCountLabel");
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(countLabel, &release);
+    EXPECT_TRUE(window->isVisible());
+    window->findChild<QPushButton*>("Button1")->click();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(Action("SpeedItem7")->isEnabled());
+    Action("SpeedItem7")->trigger();
+    EXPECT_TRUE(window->isVisible());
+
+    struct Case {
+        const char* control;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"Label4", "Transfered Data:", "Daten insgesammt:"},
+        {"Label6", "Logged in at:", "Im System seit:"},
+        {"Label12", "Idle since:", "Keine Aktivität seit:"},
+        {"Label2", "Username:", "Username:"},
+    };
+    for (char letter : {'E', 'G'}) {
+        Action(letter == 'E' ? "Englisch1" : "Deutsch1")->trigger();
+        EXPECT_EQ(window->windowTitle(), letter == 'E' ? "Active Users" : "Aktive User");
+        EXPECT_EQ(window->findChild<QPushButton*>("Button2")->text(),
+                  letter == 'E' ? "Disconnect User" : "User trennen");
+        for (const Case& c : cases)
+            EXPECT_EQ(window->findChild<QLabel*>(c.control)->text(),
+                      QString::fromUtf8(letter == 'E' ? c.english : c.german))
+                << c.control;
+    }
+}
+
+}  // namespace
+}  // namespace vftp
