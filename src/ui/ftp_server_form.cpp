@@ -21,6 +21,7 @@
 #include "ui/active_users_window.h"
 #include "ui/event_loop_bridge.h"
 #include "ui/language_question.h"
+#include "ui/options_dialog.h"
 #include "ui/ping_window.h"
 #include "ui/screen_log_view.h"
 #include "ui/status_image.h"
@@ -187,7 +188,7 @@ void TFtpServerForm::BuildMenus() {
     QMenu* language = addMenu(tools, "Sprache1", "Sprache");
     language->addAction(MakeAction("Deutsch1", "Deutsch", &TFtpServerForm::Deutsch1Click));
     language->addAction(MakeAction("Englisch1", "Englisch", &TFtpServerForm::Englisch1Click));
-    tools->addAction(MakeAction("ErwiterteOptionen1", "Erweiterte Optionen", &TFtpServerForm::Unavailable));
+    tools->addAction(MakeAction("ErwiterteOptionen1", "Erweiterte Optionen", &TFtpServerForm::ErwiterteOptionen1Click));
     actions_["ErwiterteOptionen1"]->setShortcut(QKeySequence("Ctrl+O"));
 
     QMenu* about = addMenu(nullptr, "About1", "Über");
@@ -202,7 +203,7 @@ void TFtpServerForm::BuildMenus() {
     MakeAction("Schliessen1", "Server beenden", &TFtpServerForm::MnuQuitClick);
     MakeAction("EditiereSpeedbar1", "Editiere Menüleiste", &TFtpServerForm::Unavailable);
 
-    for (const char* name : {"Verwaltung1", "ErwiterteOptionen1", "MehrInformationen1", "EditiereSpeedbar1"})
+    for (const char* name : {"Verwaltung1", "MehrInformationen1", "EditiereSpeedbar1"})
         MarkUnavailable(actions_[name]);
 }
 
@@ -232,7 +233,7 @@ void TFtpServerForm::BuildSpeedBar() {
         {"SpeedItem1", "Starte Server", &TFtpServerForm::MnuStartServerClick, true, true},
         {"SpeedItem2", "Stoppe Server", &TFtpServerForm::MnuStopServerClick, true, true},
         {"SpeedItem5", "Benutzerverwaltung", &TFtpServerForm::Unavailable, true, false},
-        {"SpeedItem10", "Erweiterte Optionen", &TFtpServerForm::Unavailable, true, false},
+        {"SpeedItem10", "Erweiterte Optionen", &TFtpServerForm::ErwiterteOptionen1Click, true, true},
         {"SpeedItem7", "Aktive User anzeigen", &TFtpServerForm::AktiveUser1Click, true, true},
         {"SpeedItem11", "Sie wollen mehr wissen", &TFtpServerForm::Unavailable, true, false},
         {"SpeedItem4", "Lösche Display", &TFtpServerForm::Cleardisplay1Click, false, true},
@@ -320,6 +321,9 @@ void TFtpServerForm::Attach(TFtpServerApp& app) {
 }
 
 void TFtpServerForm::Detach() {
+    // The options dialog works on the application; it is made again for the next one.
+    delete optionen_;
+    optionen_ = nullptr;
     if (infoMemo_ != nullptr) infoMemo_->Unfollow();
     if (userList_ != nullptr) userList_->Unsubscribe(userListSubscription_);
     if (aktiv_ != nullptr) aktiv_->Detach();
@@ -426,6 +430,7 @@ void TFtpServerForm::ApplyLanguage(char letter) {
     infoMemo_->setToolTip(pick(kInfoMemoHint));
     listBox1_->setToolTip(pick(kListBox1Hint));
     aktiv_->setspeak(letter);
+    if (optionen_ != nullptr) optionen_->setspeak(letter);
 }
 
 void TFtpServerForm::RequestClose() {
@@ -506,6 +511,18 @@ void TFtpServerForm::PingUser1Click() {
 int TFtpServerForm::SelectedUserIndex() const {
     const QList<QListWidgetItem*> selected = listBox1_->selectedItems();
     return selected.isEmpty() ? -1 : listBox1_->row(selected.front());
+}
+
+// --- Options dialog ------------------------------------------------------------------------------------
+
+void TFtpServerForm::ErwiterteOptionen1Click() {
+    if (app_ == nullptr) return;
+    if (optionen_ == nullptr) {
+        optionen_ = new TOptionen(*app_, this);
+        optionen_->Command = [this](const std::function<void(TFtpServerApp&)>& command) { Command(command); };
+        optionen_->setspeak(app_->LanguageLetter);
+    }
+    optionen_->ShowModal();
 }
 
 }  // namespace vftp

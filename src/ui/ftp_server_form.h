@@ -29,6 +29,7 @@ class TScreenLogView;
 class TStatusImage;
 class Takti;
 class TPingTstForm;
+class TOptionen;
 
 class TFtpServerForm : public QMainWindow, public TFrontEnd {
 public:
@@ -47,6 +48,8 @@ public:
     std::function<bool(char&)> LanguageQuestion;
 
     bool CloseRequested() const { return closeRequested_; }
+    // "Erweiterte Optionen": the options dialog, modal (also the user dialog's way to it).
+    void ErwiterteOptionen1Click();
     TEventLoopBridge& Bridge() { return *bridge_; }
 
     // TFrontEnd
@@ -110,6 +113,7 @@ private:
     bool closeRequested_ = false;
     Takti* aktiv_ = nullptr;           // child window
     TPingTstForm* pingTst_ = nullptr;  // child window
+    TOptionen* optionen_ = nullptr;    // child dialog, made when first shown
 };
 
 }  // namespace vftp
