@@ -1,12 +1,13 @@
 #include "cli/users_command.h"
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+#include "app/user_row_check.h"
 #include "app/user_store.h"
-#include "app/wildcards.h"
 #include "config/settings_store.h"
 #include "ftp/ftp_text.h"
 #include "platform/drive_table.h"
@@ -16,27 +17,8 @@ namespace vftp {
 
 namespace {
 
-// The user dialog's messages (German in both languages), then this command's own.
-constexpr const char* kNoMainPath1 = "Der Pfad des Users ";
-constexpr const char* kNoMainPath2 =
-    " enthält keine Daten. Tragen Sie hier unbedingt den Hauptpfad des Users ein."
-    " Vorgang abgebrochen!";
-constexpr const char* kHomePathLeadIns[4] = {"Der Pfad des Users ", "Der Pfad 2 des Users ", "Der Pfad 3 des Users ",
-                                             "Der Pfad 4 des Users "};
-constexpr const char* kHomePathEnd =
-    " verweist auf den eigenen Programmordner. Da hier auch die Steuerdateien liegen"
-    " stellt dies ein Sicherheitsrisiko dar. Ändern Sie bitte den Pfad."
-    " Vorgang abgebrochen!";
-constexpr const char* kRatio1 = "Das Ratio des Users ";
-constexpr const char* kRatio2 =
-    " hat eine falsche Syntax (schreibweise).  Ändern Sie bitte den Wert. Vorgang abgebrochen!";
-constexpr const char* kPassword1 = "Das Passwort des Users ";
-constexpr const char* kPassword2 = " ist länger als 37 Zeichen. Vorgang abgebrochen!";
-
-constexpr std::size_t kMaxPassword = 37;  // longer ones do not survive the user file's cipher
 constexpr std::size_t kMaxName = 50;
 constexpr std::size_t kMaxPath = 254;
-constexpr std::size_t kMaxRatio = 10;
 
 const char* const kUsage =
     "  vftp users list [--home DIR]\n"
@@ -79,12 +61,6 @@ private:
     int Usage(const std::string& text) const {
         std::fprintf(c_.Err, "vftp users: %s\nusage:\n%s", text.c_str(), kUsage);
         return 2;
-    }
-
-    std::string HomeLocal() const {
-        std::string local = HostToLocal(c_.HomeFolder).value_or(c_.HomeFolder);
-        if (local.empty() || local.back() != '\\') local += '\\';
-        return local;
     }
 
     // Loads the user table; a file that cannot be read whole stops every command.
@@ -181,24 +157,20 @@ private:
         if (name.size() > kMaxName) return Refuse("the name is longer than 50 characters");
         if (rights != "r" && rights != "w" && rights != "a") return Usage("--rights takes r, w or a");
 
-        // The row checks of the user grid, in its order: final backslash, main path, home folder, ratio.
-        std::string paths[4];
+        // The row checks of the user grid; paths arrive in local form with their final backslash.
+        TUserRow row{name, password, {}, rights, ratio};
         for (std::size_t k = 0; k < 4 && 3 + k < positional.size(); ++k) {
             const std::string& arg = positional[3 + k];
             if (arg.empty()) continue;
             std::optional<std::string> local = ToLocalFolder(arg);
             if (!local) return Refuse("the folder " + arg + " lies on no drive of this server");
-            paths[k] = *local;
+            row.Paths[k] = *local;
         }
-        if (paths[0].empty()) return Refuse(kNoMainPath1 + name + kNoMainPath2);
-        const std::string home = UpperAscii(HomeLocal());
-        for (int k = 0; k < 4; ++k)
-            if (!paths[k].empty() && UpperAscii(paths[k]) == home)
-                return Refuse(kHomePathLeadIns[k] + name + kHomePathEnd);
-        if (!Match(ratio, "*/*") || ratio.size() > kMaxRatio) return Refuse(kRatio1 + name + kRatio2);
+        const TUserRowRules rules{ProgramFolderLocal(c_.HomeFolder), RatioMessageEnd::Update, true};
+        if (std::optional<std::string> refusal = CheckUserRow(row, rules)) return Refuse(*refusal);
 
         // This program's own checks: nothing the record would cut, and folders that exist.
-        if (password.size() > kMaxPassword) return Refuse(kPassword1 + name + kPassword2);
+        const std::array<std::string, 4>& paths = row.Paths;
         for (const std::string& path : paths) {
             if (path.empty()) continue;
             if (path.size() > kMaxPath) return Refuse("the path " + path + " is longer than 254 characters");
@@ -219,14 +191,7 @@ private:
         TUserRecord& r = table[static_cast<std::size_t>(slot - 1)];
         // A new account in the slot starts with fresh counters; an edited one keeps them.
         if (!(r.UserName == name)) MakeEmptyUserRecord(r);
-        r.UserName = name;
-        r.Password = password;
-        r.Path1 = paths[0];
-        r.Path2 = paths[1];
-        r.Path3 = paths[2];
-        r.Path4 = paths[3];
-        r.Rights = rights;
-        r.Ratio = ratio;
+        CopyUserRow(row, r);
         if (!Save(exitCode)) return exitCode;
         Say("slot " + std::to_string(slot) + ": " + name + " saved");
         return 0;

@@ -25,6 +25,7 @@
 #include "ui/ping_window.h"
 #include "ui/screen_log_view.h"
 #include "ui/status_image.h"
+#include "ui/user_dialog.h"
 
 namespace vftp {
 
@@ -179,7 +180,7 @@ void TFtpServerForm::BuildMenus() {
     QMenu* tools = addMenu(nullptr, "Tools1", "&Tools");
     tools->addAction(MakeAction("Cleardisplay1", "Lösche Display", &TFtpServerForm::Cleardisplay1Click));
     actions_["Cleardisplay1"]->setShortcut(QKeySequence("Ctrl+L"));
-    tools->addAction(MakeAction("Verwaltung1", "Benutzerverwaltung", &TFtpServerForm::Unavailable));
+    tools->addAction(MakeAction("Verwaltung1", "Benutzerverwaltung", &TFtpServerForm::Verwaltung1Click));
     actions_["Verwaltung1"]->setShortcut(QKeySequence("Ctrl+B"));
     tools->addAction(MakeAction("LschealleUser1", "Alle Verbindungen trennen", &TFtpServerForm::LschealleUser1Click));
     actions_["LschealleUser1"]->setShortcut(QKeySequence("Ctrl+A"));
@@ -203,7 +204,7 @@ void TFtpServerForm::BuildMenus() {
     MakeAction("Schliessen1", "Server beenden", &TFtpServerForm::MnuQuitClick);
     MakeAction("EditiereSpeedbar1", "Editiere Menüleiste", &TFtpServerForm::Unavailable);
 
-    for (const char* name : {"Verwaltung1", "MehrInformationen1", "EditiereSpeedbar1"})
+    for (const char* name : {"MehrInformationen1", "EditiereSpeedbar1"})
         MarkUnavailable(actions_[name]);
 }
 
@@ -232,7 +233,7 @@ void TFtpServerForm::BuildSpeedBar() {
         {"SpeedItem3", "Beenden", &TFtpServerForm::MnuQuitClick, true, true},
         {"SpeedItem1", "Starte Server", &TFtpServerForm::MnuStartServerClick, true, true},
         {"SpeedItem2", "Stoppe Server", &TFtpServerForm::MnuStopServerClick, true, true},
-        {"SpeedItem5", "Benutzerverwaltung", &TFtpServerForm::Unavailable, true, false},
+        {"SpeedItem5", "Benutzerverwaltung", &TFtpServerForm::Verwaltung1Click, true, true},
         {"SpeedItem10", "Erweiterte Optionen", &TFtpServerForm::ErwiterteOptionen1Click, true, true},
         {"SpeedItem7", "Aktive User anzeigen", &TFtpServerForm::AktiveUser1Click, true, true},
         {"SpeedItem11", "Sie wollen mehr wissen", &TFtpServerForm::Unavailable, true, false},
@@ -324,6 +325,8 @@ void TFtpServerForm::Detach() {
     // The options dialog works on the application; it is made again for the next one.
     delete optionen_;
     optionen_ = nullptr;
+    delete verwaltung_;
+    verwaltung_ = nullptr;
     if (infoMemo_ != nullptr) infoMemo_->Unfollow();
     if (userList_ != nullptr) userList_->Unsubscribe(userListSubscription_);
     if (aktiv_ != nullptr) aktiv_->Detach();
@@ -431,6 +434,7 @@ void TFtpServerForm::ApplyLanguage(char letter) {
     listBox1_->setToolTip(pick(kListBox1Hint));
     aktiv_->setspeak(letter);
     if (optionen_ != nullptr) optionen_->setspeak(letter);
+    if (verwaltung_ != nullptr) verwaltung_->setspeak(letter);
 }
 
 void TFtpServerForm::RequestClose() {
@@ -523,6 +527,17 @@ void TFtpServerForm::ErwiterteOptionen1Click() {
         optionen_->setspeak(app_->LanguageLetter);
     }
     optionen_->ShowModal();
+}
+
+// --- User dialog ---------------------------------------------------------------------------------------
+
+void TFtpServerForm::Verwaltung1Click() {
+    if (app_ == nullptr) return;
+    if (verwaltung_ == nullptr) {
+        verwaltung_ = new Tverwaltung(*app_, this);
+        verwaltung_->OpenOptions = [this] { ErwiterteOptionen1Click(); };
+    }
+    verwaltung_->Open();
 }
 
 }  // namespace vftp

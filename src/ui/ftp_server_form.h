@@ -30,6 +30,7 @@ class TStatusImage;
 class Takti;
 class TPingTstForm;
 class TOptionen;
+class Tverwaltung;
 
 class TFtpServerForm : public QMainWindow, public TFrontEnd {
 public:
@@ -92,6 +93,7 @@ private:
     void Usertrennen1Click();
     int SelectedUserIndex() const;
     void PingUser1Click();
+    void Verwaltung1Click();  // the user dialog, window-modal
     void Unavailable() {}
 
     EventLoop& loop_;
@@ -111,9 +113,10 @@ private:
     TLineList* userList_ = nullptr;
     int userListSubscription_ = 0;
     bool closeRequested_ = false;
-    Takti* aktiv_ = nullptr;           // child window
-    TPingTstForm* pingTst_ = nullptr;  // child window
-    TOptionen* optionen_ = nullptr;    // child dialog, made when first shown
+    Takti* aktiv_ = nullptr;             // child window
+    TPingTstForm* pingTst_ = nullptr;    // child window
+    TOptionen* optionen_ = nullptr;      // child dialog, made when first shown
+    Tverwaltung* verwaltung_ = nullptr;  // child dialog, made when first shown
 };
 
 }  // namespace vftp

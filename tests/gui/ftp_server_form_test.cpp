@@ -182,8 +182,8 @@ TEST_F(FormTest, SetspeakSwitchesCaptionsBothWays) {
                   letter == 'E' ? "Servermessages" : "Servermeldungen");
     }
     // A command without its window yet stays disabled and says so in the current language.
-    EXPECT_FALSE(Action("Verwaltung1")->isEnabled());
-    EXPECT_TRUE(Action("Verwaltung1")->toolTip().startsWith("Users ("));
+    EXPECT_FALSE(Action("EditiereSpeedbar1")->isEnabled());
+    EXPECT_TRUE(Action("EditiereSpeedbar1")->toolTip().startsWith("Edit Menubar ("));
 }
 
 TEST_F(FormTest, ScreenLogFollowsTheModelInBatchesAndClears) {
