@@ -33,7 +33,8 @@ TAddressVerdict AddBlockedAddress(std::vector<std::string>& list, std::string_vi
     const std::string wanted = TrimmedText(typed);
     for (const std::string& line : list)
         if (TrimmedText(line) == wanted) return TAddressVerdict::AlreadyBlocked;
-    list.emplace_back(typed);
+    // Stored without the blanks around it: admission compares whole texts, so "10.0.0.5 " would block nobody.
+    list.push_back(wanted);
     return TAddressVerdict::Added;
 }
 

@@ -68,14 +68,16 @@ TEST(OptionsRules, BlockedAddressNeedsThreeDotsAndIsNotListedTwice) {
         {" 10.0.0.1", TAddressVerdict::AlreadyBlocked},
         {"a.b.c.d", TAddressVerdict::Added},
         {"10.0.0.10", TAddressVerdict::Added},
+        {" 10.0.0.5 ", TAddressVerdict::Added},
     };
     for (const Case& c : cases) {
         std::vector<std::string> list = {" 10.0.0.1"};
         EXPECT_EQ(AddBlockedAddress(list, c.typed), c.verdict) << '"' << c.typed << '"';
         const bool added = c.verdict == TAddressVerdict::Added;
         ASSERT_EQ(list.size(), added ? 2u : 1u) << c.typed;
+        // Stored trimmed, so the admission's whole-text comparison can match it.
         if (added) {
-            EXPECT_EQ(list.back(), c.typed);
+            EXPECT_EQ(list.back(), TrimmedText(c.typed));
         }
     }
 }
