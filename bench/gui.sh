@@ -77,10 +77,10 @@ done
 echo "== screen log flood (QT_QPA_PLATFORM=$qpa)" >&2
 QT_QPA_PLATFORM=$qpa build/release/vftp_log_flood 5000 5 > "$out/gui-flood.txt" || true
 
-# Throughput metrics side by side, with the window's figure relative to headless (median of the rounds'
+# Throughput and server CPU per GiB side by side, with the window's figure relative to headless (median of the rounds'
 # medians when there are several).
 printf '%-24s %12s %12s %9s\n' metric headless window window/hl
-for metric in $(awk '$3 == "MB/s" { print $1 }' "$out/gui-headless-1.txt"); do
+for metric in $(awk '$3 == "MB/s" || $1 ~ /_srv_cpu$/ { print $1 }' "$out/gui-headless-1.txt"); do
   med() {
     cat "$out"/gui-"$1"-*.txt | awk -v m="$metric" '$1 == m && $2 != "NA" { print $2 }' | sort -g |
       awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; else print "NA" }'
