@@ -18,12 +18,15 @@
 #include <QVBoxLayout>
 
 #include "app/ftp_server_app.h"
+#include "ui/about_window.h"
 #include "ui/active_users_window.h"
 #include "ui/event_loop_bridge.h"
 #include "ui/language_question.h"
+#include "ui/logo_splash.h"
 #include "ui/options_dialog.h"
 #include "ui/ping_window.h"
 #include "ui/screen_log_view.h"
+#include "ui/speed_bar_editor.h"
 #include "ui/status_image.h"
 #include "ui/user_dialog.h"
 
@@ -131,6 +134,8 @@ TFtpServerForm::TFtpServerForm(EventLoop& loop) : loop_(loop), bridge_(std::make
     BuildTray();
     aktiv_ = new Takti(*bridge_, this);
     pingTst_ = new TPingTstForm(loop_, *bridge_, this);
+    info_ = new TInfo(this);
+    logo_ = new Tform5(this);
     RunOnClick(clientCountLabel_, [this] { AktiveUser1Click(); });
     InformationBox = [this](const std::string& text) {
         // Open, not exec: a box raised inside a loop turn must not hold the server while it waits for OK.
@@ -193,7 +198,7 @@ void TFtpServerForm::BuildMenus() {
     actions_["ErwiterteOptionen1"]->setShortcut(QKeySequence("Ctrl+O"));
 
     QMenu* about = addMenu(nullptr, "About1", "Über");
-    about->addAction(MakeAction("MehrInformationen1", "Sie wollen mehr wissen?", &TFtpServerForm::Unavailable));
+    about->addAction(MakeAction("MehrInformationen1", "Sie wollen mehr wissen?", &TFtpServerForm::MehrInformationen1Click));
     actions_["MehrInformationen1"]->setShortcut(QKeySequence("Ctrl+H"));
 
     // The context menus' items.
@@ -202,10 +207,7 @@ void TFtpServerForm::BuildMenus() {
     MakeAction("Usertrennen1", "User trennen", &TFtpServerForm::Usertrennen1Click);
     MakeAction("ZeigeServer1", "Zeige Server", &TFtpServerForm::ZeigeServer1Click);
     MakeAction("Schliessen1", "Server beenden", &TFtpServerForm::MnuQuitClick);
-    MakeAction("EditiereSpeedbar1", "Editiere Menüleiste", &TFtpServerForm::Unavailable);
-
-    for (const char* name : {"MehrInformationen1", "EditiereSpeedbar1"})
-        MarkUnavailable(actions_[name]);
+    MakeAction("EditiereSpeedbar1", "Editiere Menüleiste", &TFtpServerForm::EditiereSpeedbar1Click);
 }
 
 void TFtpServerForm::BuildSpeedBar() {
@@ -236,7 +238,7 @@ void TFtpServerForm::BuildSpeedBar() {
         {"SpeedItem5", "Benutzerverwaltung", &TFtpServerForm::Verwaltung1Click, true, true},
         {"SpeedItem10", "Erweiterte Optionen", &TFtpServerForm::ErwiterteOptionen1Click, true, true},
         {"SpeedItem7", "Aktive User anzeigen", &TFtpServerForm::AktiveUser1Click, true, true},
-        {"SpeedItem11", "Sie wollen mehr wissen", &TFtpServerForm::Unavailable, true, false},
+        {"SpeedItem11", "Sie wollen mehr wissen", &TFtpServerForm::MehrInformationen1Click, true, true},
         {"SpeedItem4", "Lösche Display", &TFtpServerForm::Cleardisplay1Click, false, true},
         {"SpeedItem6", "Alle Verbindungen trennen", &TFtpServerForm::LschealleUser1Click, false, true},
         {"SpeedItem8", "Sprache Deutsch", &TFtpServerForm::Deutsch1Click, false, true},
@@ -327,6 +329,8 @@ void TFtpServerForm::Detach() {
     optionen_ = nullptr;
     delete verwaltung_;
     verwaltung_ = nullptr;
+    delete speedBarEditor_;
+    speedBarEditor_ = nullptr;
     if (infoMemo_ != nullptr) infoMemo_->Unfollow();
     if (userList_ != nullptr) userList_->Unsubscribe(userListSubscription_);
     if (aktiv_ != nullptr) aktiv_->Detach();
@@ -364,6 +368,9 @@ void TFtpServerForm::Start() {
         app.FormCreate();
         app.FormShow();
     });
+    if (auto layout = app_->Settings().LoadSpeedBarLayout())
+        if (auto* bar = findChild<QToolBar*>("SpeedBar1")) TSpeedBarEditor::ApplyLayout(*bar, *layout);
+    logoPending_ = !app_->Options.StartMinimizedCheckBox;
     const TWindowSettings& saved = app_->Saved;
     move(saved.Left, saved.Top);
     resize(saved.Width, saved.Height);
@@ -398,6 +405,11 @@ void TFtpServerForm::ShowServerStatus(bool listening) {
 
 void TFtpServerForm::ShowClientCount(const std::string& label, const std::string& trayHint) {
     clientCountLabel_->setText(Text(label));
+    // Start-up ends by counting the clients; the logo follows it once.
+    if (logoPending_) {
+        logoPending_ = false;
+        logo_->ShowLogo();
+    }
     if (tray_ != nullptr) tray_->setToolTip(Text(trayHint));
 }
 
@@ -435,6 +447,8 @@ void TFtpServerForm::ApplyLanguage(char letter) {
     aktiv_->setspeak(letter);
     if (optionen_ != nullptr) optionen_->setspeak(letter);
     if (verwaltung_ != nullptr) verwaltung_->setspeak(letter);
+    info_->setspeak(letter);
+    if (speedBarEditor_ != nullptr) speedBarEditor_->setspeak(letter);
 }
 
 void TFtpServerForm::RequestClose() {
@@ -538,6 +552,22 @@ void TFtpServerForm::Verwaltung1Click() {
         verwaltung_->OpenOptions = [this] { ErwiterteOptionen1Click(); };
     }
     verwaltung_->Open();
+}
+
+// --- About window and speed bar editor -----------------------------------------------------------------
+
+void TFtpServerForm::MehrInformationen1Click() { info_->ShowInfo(); }
+
+void TFtpServerForm::EditiereSpeedbar1Click() {
+    if (app_ == nullptr) return;
+    if (speedBarEditor_ == nullptr) {
+        auto* bar = findChild<QToolBar*>("SpeedBar1");
+        if (bar == nullptr) return;
+        speedBarEditor_ = new TSpeedBarEditor(*bar, app_->Settings(), this);
+        speedBarEditor_->InformationBox = [this](const std::string& text) { ShowInformation(text); };
+        speedBarEditor_->setspeak(app_->LanguageLetter);
+    }
+    speedBarEditor_->Open();
 }
 
 }  // namespace vftp

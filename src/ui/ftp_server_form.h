@@ -31,6 +31,9 @@ class Takti;
 class TPingTstForm;
 class TOptionen;
 class Tverwaltung;
+class TInfo;
+class Tform5;
+class TSpeedBarEditor;
 
 class TFtpServerForm : public QMainWindow, public TFrontEnd {
 public:
@@ -95,6 +98,8 @@ private:
     void PingUser1Click();
     void Verwaltung1Click();  // the user dialog, window-modal
     void Unavailable() {}
+    void MehrInformationen1Click();  // the about window, not modal
+    void EditiereSpeedbar1Click();   // the speed bar's customising window, not modal
 
     EventLoop& loop_;
     TFtpServerApp* app_ = nullptr;
@@ -117,6 +122,10 @@ private:
     TPingTstForm* pingTst_ = nullptr;    // child window
     TOptionen* optionen_ = nullptr;      // child dialog, made when first shown
     Tverwaltung* verwaltung_ = nullptr;  // child dialog, made when first shown
+    TInfo* info_ = nullptr;              // child window
+    Tform5* logo_ = nullptr;             // child window
+    TSpeedBarEditor* speedBarEditor_ = nullptr;  // child window, made when first shown
+    bool logoPending_ = false;           // shown once start-up has counted the clients
 };
 
 }  // namespace vftp

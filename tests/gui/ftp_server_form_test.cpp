@@ -181,9 +181,9 @@ TEST_F(FormTest, SetspeakSwitchesCaptionsBothWays) {
         EXPECT_EQ(form->findChild<QWidget*>("InfoMemo")->toolTip(),
                   letter == 'E' ? "Servermessages" : "Servermeldungen");
     }
-    // A command without its window yet stays disabled and says so in the current language.
-    EXPECT_FALSE(Action("EditiereSpeedbar1")->isEnabled());
-    EXPECT_TRUE(Action("EditiereSpeedbar1")->toolTip().startsWith("Edit Menubar ("));
+    // The hint follows the caption.
+    EXPECT_TRUE(Action("EditiereSpeedbar1")->isEnabled());
+    EXPECT_EQ(Action("EditiereSpeedbar1")->toolTip(), "Edit Menubar");
 }
 
 TEST_F(FormTest, ScreenLogFollowsTheModelInBatchesAndClears) {
