@@ -24,32 +24,16 @@
 #include <gtest/gtest.h>
 
 #include "app/ftp_server_app.h"
+#include "gui_fixture.h"
 #include "ui/ftp_server_form.h"
 
 namespace vftp {
 namespace {
 
-class ActiveUsersTest : public ::testing::Test {
+class ActiveUsersTest : public test::GuiWindowTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vftp-akti-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-        form = std::make_unique<TFtpServerForm>(loop);
-        form->InformationBox = [](const std::string&) {};
-        form->LanguageQuestion = [](char& letter) {
-            letter = 'G';
-            return true;
-        };
-        TAppStartup startup;
-        startup.HomeFolder = home_;
-        startup.PortOverride = "0";
-        app = std::make_unique<TFtpServerApp>(loop, *form, startup);
-        app->FtpServer1().Addr = "127.0.0.1";
-        form->Attach(*app);
-        form->Start();
-        ASSERT_TRUE(WaitFor([&] { return app->FtpServer1().IsListening(); }));
-        port_ = std::stoi(app->FtpServer1().Listener().GetBoundPort());
+        StartWindow();
         TUserRecord& bob = app->Users().UserTable()[0];
         bob.UserName = "bob";
         bob.Password = "secret";
@@ -63,24 +47,7 @@ protected:
     }
     void TearDown() override {
         if (client_ >= 0) close(client_);
-        if (form) form->close();
-        if (form) form->Detach();
-        app.reset();
-        form.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
-    }
-
-    // Runs Qt's loop (and through the bridge the server's) until pred holds: at most 3000 turns and 5 s.
-    bool WaitFor(const std::function<bool()>& pred) {
-        QTimer tick;
-        tick.start(2);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (int turn = 0; turn < 3000 && std::chrono::steady_clock::now() < deadline; ++turn) {
-            if (pred()) return true;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return pred();
+        GuiWindowTest::TearDown();
     }
 
     // Sends a line (if any) and waits for a reply line starting with code; also notices the server closing.
@@ -104,7 +71,7 @@ protected:
         client_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(port_));
+        sa.sin_port = htons(static_cast<uint16_t>(port));
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connect(client_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         ASSERT_TRUE(Exchange("", "220"));
@@ -115,14 +82,8 @@ protected:
     QListWidget* MainList() { return form->findChild<QListWidget*>("ListBox1"); }
     QListWidget* List() { return window->findChild<QListWidget*>("ListBox1"); }
     QString Value(const char* label) { return window->findChild<QLabel*>(label)->text(); }
-    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
 
-    std::string home_;
-    EventLoop loop;
-    std::unique_ptr<TFtpServerForm> form;
-    std::unique_ptr<TFtpServerApp> app;
     Takti* window = nullptr;
-    int port_ = 0;
     int client_ = -1;
     std::string received_;
     bool peerClosed_ = false;

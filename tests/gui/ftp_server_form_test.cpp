@@ -25,56 +25,23 @@
 #include <gtest/gtest.h>
 
 #include "app/ftp_server_app.h"
+#include "gui_fixture.h"
 #include "ui/event_loop_bridge.h"
 
 namespace vftp {
 namespace {
 
-class FormTest : public ::testing::Test {
+class FormTest : public test::GuiWindowTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vftp-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-        form = std::make_unique<TFtpServerForm>(loop);
-        form->InformationBox = [this](const std::string& text) { informations.push_back(text); };
-        form->LanguageQuestion = [this](char& letter) {
-            ++languageQuestions;
-            letter = 'G';
-            return true;
-        };
-        TAppStartup startup;
-        startup.HomeFolder = home_;
-        startup.PortOverride = "0";
-        app = std::make_unique<TFtpServerApp>(loop, *form, startup);
-        app->FtpServer1().Addr = "127.0.0.1";
-        form->Attach(*app);
-        form->Start();
+        StartWindow();
         ASSERT_TRUE(WaitFor([&] { return Green()->isVisibleTo(form.get()); }));
-        port = std::stoi(app->FtpServer1().Listener().GetBoundPort());
     }
     void TearDown() override {
         for (int fd : clients_) close(fd);
-        if (form) form->close();
-        EXPECT_TRUE(app == nullptr || app->Closed());
-        if (form) form->Detach();
-        app.reset();
-        form.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
+        GuiWindowTest::TearDown();
     }
 
-    // Runs Qt's loop (and through the bridge the server's) until pred holds: at most 3000 turns and 5 s.
-    bool WaitFor(const std::function<bool()>& pred) {
-        QTimer tick;
-        tick.start(2);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (int turn = 0; turn < 3000 && std::chrono::steady_clock::now() < deadline; ++turn) {
-            if (pred()) return true;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return pred();
-    }
     // Lets pending Qt work run (batched log lines, deferred closes) without waiting for anything.
     void Settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -103,15 +70,7 @@ protected:
     QLabel* Red() { return form->findChild<QLabel*>("RedImage"); }
     QString Log() { return form->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText(); }
     QListWidget* UserList() { return form->findChild<QListWidget*>("ListBox1"); }
-    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
 
-    std::string home_;
-    EventLoop loop;
-    std::unique_ptr<TFtpServerForm> form;
-    std::unique_ptr<TFtpServerApp> app;
-    std::vector<std::string> informations;
-    int languageQuestions = 0;
-    int port = 0;
     std::vector<int> clients_;
 };
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ftp_server_app.h"
+#include "gui_fixture.h"
 #include "ui/about_window.h"
 #include "ui/ftp_server_form.h"
 #include "ui/logo_splash.h"
@@ -23,18 +24,6 @@
 
 namespace vftp {
 namespace {
-
-// Runs Qt's loop (and through the bridge the server's) until pred holds: at most 3000 turns and 5 s.
-bool WaitFor(const std::function<bool()>& pred) {
-    QTimer tick;
-    tick.start(2);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (int turn = 0; turn < 3000 && std::chrono::steady_clock::now() < deadline; ++turn) {
-        if (pred()) return true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return pred();
-}
 
 // The names of the bar's buttons, shown ones only, in bar order.
 std::vector<std::string> Shown(const QToolBar& bar) {
@@ -44,45 +33,16 @@ std::vector<std::string> Shown(const QToolBar& bar) {
     return names;
 }
 
-class PeripheryTest : public ::testing::Test {
+class PeripheryTest : public test::GuiWindowTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vftp-peri-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-        StartWindow();
-    }
-    void TearDown() override {
-        StopWindow();
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
-    }
+    void SetUp() override { StartWindow(); }
 
+    // The window, up to the start logo that ends its start-up.
     void StartWindow() {
-        form = std::make_unique<TFtpServerForm>(loop);
-        form->InformationBox = [this](const std::string& text) { informations.push_back(text); };
-        form->LanguageQuestion = [](char& letter) {
-            letter = 'G';
-            return true;
-        };
-        TAppStartup startup;
-        startup.HomeFolder = home_;
-        startup.PortOverride = "0";
-        app = std::make_unique<TFtpServerApp>(loop, *form, startup);
-        app->FtpServer1().Addr = "127.0.0.1";
-        form->Attach(*app);
-        form->Start();
+        GuiWindowTest::StartWindow();
         ASSERT_TRUE(WaitFor([&] { return Logo()->isVisible(); }));
     }
-    void StopWindow() {
-        if (form) form->close();
-        EXPECT_TRUE(app == nullptr || app->Closed());
-        if (form) form->Detach();
-        app.reset();
-        form.reset();
-    }
 
-    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
     Tform5* Logo() { return form->findChild<Tform5*>("form5"); }
     QToolBar& Bar() { return *form->findChild<QToolBar*>("SpeedBar1"); }
     QListWidgetItem* EditorRow(const char* name) {
@@ -91,12 +51,6 @@ protected:
             if (list->item(i)->data(Qt::UserRole).toString() == name) return list->item(i);
         return nullptr;
     }
-
-    EventLoop loop;
-    std::unique_ptr<TFtpServerForm> form;
-    std::unique_ptr<TFtpServerApp> app;
-    std::vector<std::string> informations;
-    std::string home_;
 };
 
 TEST_F(PeripheryTest, AboutWindowOpensFromMenuAndSpeedBarWithoutBlocking) {

@@ -17,6 +17,7 @@
 #include "platform/event_loop.h"
 #include "platform/icmp_echo.h"
 #include "platform/ping.h"
+#include "gui_fixture.h"
 #include "ui/event_loop_bridge.h"
 
 namespace vftp {
@@ -24,17 +25,7 @@ namespace {
 
 class PingWindowTest : public ::testing::Test {
 protected:
-    // Runs Qt's loop (and through the bridge the program's) until pred holds: at most 3000 turns and 10 s.
-    bool WaitFor(const std::function<bool()>& pred) {
-        QTimer tick;
-        tick.start(2);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int turn = 0; turn < 3000 && std::chrono::steady_clock::now() < deadline; ++turn) {
-            if (pred()) return true;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return pred();
-    }
+    bool WaitFor(const std::function<bool()>& pred) { return test::WaitForQt(pred, 10); }
     QStringList Lines() { return window.findChild<QPlainTextEdit*>("DisplayMemo")->toPlainText().split('\n'); }
     QPushButton* Button(const char* name) { return window.findChild<QPushButton*>(name); }
     bool Idle() { return Button("PingButton")->isEnabled() && !Button("CancelButton")->isEnabled(); }
