@@ -1,3 +1,4 @@
+#include "app/phrase.h"
 #include "ui/speed_bar_editor.h"
 
 #include <QAction>
@@ -13,10 +14,7 @@ namespace vftp {
 namespace {
 
 // English, German.
-struct Caption {
-    const char* en;
-    const char* de;
-};
+using Caption = TPhrase;
 constexpr Caption kTitle = {"Edit Menubar", "Editiere Menüleiste"};
 constexpr Caption kUp = {"Up", "Nach oben"};
 constexpr Caption kDown = {"Down", "Nach unten"};
@@ -95,7 +93,7 @@ TSpeedBarEditor::TSpeedBarEditor(QToolBar& bar, TSettingsStore& store, QWidget* 
 
 void TSpeedBarEditor::setspeak(char letter) {
     const bool english = letter == 'E';
-    auto pick = [english](const Caption& c) { return QString::fromUtf8(english ? c.en : c.de); };
+    auto pick = [english](const Caption& c) { return QString::fromUtf8(english ? c.english : c.german); };
     setWindowTitle(pick(kTitle));
     up_->setText(pick(kUp));
     down_->setText(pick(kDown));

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/phrase.h"
 #include "app/ftp_server_app.h"
 #include "app/user_row_check.h"
 #include "platform/drive_table.h"
@@ -21,10 +22,8 @@ namespace vftp {
 
 namespace {
 
-struct Caption {
-    const char* en;
-    const char* de;
-};
+// English, German.
+using Caption = TPhrase;
 constexpr Caption kWindowCaption = {"FTP Users", "FTP User"};
 constexpr Caption kLabel1 = {"Search for Usernames", "Suche nach Username:"};
 constexpr Caption kCheckBox1 = {"anonymous login enabled", "Anonymous login erlaubt"};
@@ -195,7 +194,7 @@ void Tverwaltung::FormShow() {
 
 void Tverwaltung::setspeak(char letter) {
     const bool english = letter == 'E';
-    auto pick = [english](const Caption& c) { return Text(english ? c.en : c.de); };
+    auto pick = [english](const Caption& c) { return Text(english ? c.english : c.german); };
     setWindowTitle(pick(kWindowCaption));
     label1_->setText(pick(kLabel1));
     checkBox1_->setText(pick(kCheckBox1));
