@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build, test and run.
 # Quick and silent when everything is already there.
+#   scripts/install-deps.sh [test]    test: also what only the tests use
 set -euo pipefail
 
 # qt6-qpa-plugins: the window on X11/Wayland; the tests use the offscreen platform, which comes with qt6-base-dev.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libssl-dev qt6-base-dev qt6-qpa-plugins curl lftp
           python3)
+# xvfb: a real X display for the test that takes it away from a running window.
+[ "${1:-}" = test ] && packages+=(xvfb)
 
 missing=()
 for p in "${packages[@]}"; do

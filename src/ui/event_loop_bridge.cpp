@@ -16,12 +16,15 @@ TEventLoopBridge::~TEventLoopBridge() {
 }
 
 void TEventLoopBridge::Turn() {
-    // A modal box opened by a handler runs a nested Qt loop; the loop's turn must not start again inside
-    // itself, so both wakes stay off until the turn is over.
-    if (inTurn_) return;
+    if (inTurn_) {
+        // A modal box opened by a handler runs a nested Qt loop, in which the loop's descriptor stays readable:
+        // both wakes keep quiet until the outer turn is over. Switching them only here, not around every
+        // turn, keeps a busy server from paying for it on each wake.
+        notifier_.setEnabled(false);
+        timer_.stop();
+        return;
+    }
     inTurn_ = true;
-    notifier_.setEnabled(false);
-    timer_.stop();
     ++turns_;
     loop_.ProcessEvents(0);
     inTurn_ = false;
@@ -30,15 +33,18 @@ void TEventLoopBridge::Turn() {
 
 void TEventLoopBridge::Rearm() {
     if (inTurn_) return;
-    notifier_.setEnabled(true);
+    if (!notifier_.isEnabled()) notifier_.setEnabled(true);
     int ms = loop_.MillisecondsToNextTimer();
     // Messages posted by this turn's handlers wait for the next one; the descriptor may already have been
     // drained for them.
     if (loop_.HasPendingMessages()) ms = 0;
-    if (ms >= 0)
-        timer_.start(ms);
-    else
+    if (ms < 0) {
         timer_.stop();
+        return;
+    }
+    // Restarted only when the deadline moves earlier or the timer has gone off, not on every turn.
+    if (timer_.isActive() && timer_.remainingTime() >= 0 && timer_.remainingTime() <= ms) return;
+    timer_.start(ms);
 }
 
 }  // namespace vftp

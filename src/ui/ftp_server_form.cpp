@@ -58,6 +58,8 @@ constexpr Caption kCaptions[] = {
     {"Englisch1", "English", "Englisch"},
     {"ErwiterteOptionen1", "Advanced options", "Erweiterte Optionen"},
     {"About1", "About", "Über"},
+    {"MehrInformationen1", "Want to know more?", "Sie wollen mehr wissen?"},
+    {"UeberQt1", "About Qt", "Über Qt"},
     {"SpeedItem1", "Start Server", "Starte Server"},
     {"SpeedItem2", "Stop Server", "Stoppe Server"},
     {"SpeedItem3", "Close", "Beenden"},
@@ -68,6 +70,7 @@ constexpr Caption kCaptions[] = {
     {"SpeedItem8", "German language", "Sprache: Deutsch"},
     {"SpeedItem9", "English language", "Sprache: Englisch"},
     {"SpeedItem10", "Advanced options", "Erweiterte Optionen"},
+    {"SpeedItem11", "Want to know more", "Sie wollen mehr wissen"},
     {"EditiereSpeedbar1", "Edit Menubar", "Editiere Menüleiste"},
     {"UserInfos1", "Show user info", "Zeige User Info"},
     {"PingUser1", "Ping user", "Ping User"},
@@ -137,6 +140,9 @@ TFtpServerForm::TFtpServerForm(EventLoop& loop) : loop_(loop), bridge_(std::make
     info_ = new TInfo(this);
     logo_ = new Tform5(this);
     RunOnClick(clientCountLabel_, [this] { AktiveUser1Click(); });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) AppEvents1Activate();
+    });
     InformationBox = [this](const std::string& text) {
         // Open, not exec: a box raised inside a loop turn must not hold the server while it waits for OK.
         auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), Text(text), QMessageBox::Ok, this);
@@ -198,8 +204,11 @@ void TFtpServerForm::BuildMenus() {
     actions_["ErwiterteOptionen1"]->setShortcut(QKeySequence("Ctrl+O"));
 
     QMenu* about = addMenu(nullptr, "About1", "Über");
-    about->addAction(MakeAction("MehrInformationen1", "Sie wollen mehr wissen?", &TFtpServerForm::MehrInformationen1Click));
+    about->addAction(
+        MakeAction("MehrInformationen1", "Sie wollen mehr wissen?", &TFtpServerForm::MehrInformationen1Click));
     actions_["MehrInformationen1"]->setShortcut(QKeySequence("Ctrl+H"));
+    // The menu's further entry: the toolkit's own about box.
+    about->addAction(MakeAction("UeberQt1", "Über Qt", &TFtpServerForm::UeberQt1Click));
 
     // The context menus' items.
     MakeAction("UserInfos1", "Zeige User Infos", &TFtpServerForm::ListBox1DblClick);
@@ -338,21 +347,23 @@ void TFtpServerForm::Detach() {
     app_ = nullptr;
 }
 
+void TFtpServerForm::DisplayLost() {
+    displayLost_ = true;
+    if (infoMemo_ != nullptr) infoMemo_->Unfollow();
+    if (userList_ != nullptr) userList_->Unsubscribe(userListSubscription_);
+    userList_ = nullptr;
+    if (aktiv_ != nullptr) aktiv_->Detach();
+}
+
 void TFtpServerForm::FollowUserList(TLineList& list) {
     userList_ = &list;
     listBox1_->clear();
     for (const std::string& line : list.Lines()) listBox1_->addItem(Text(line));
     userListSubscription_ = list.Subscribe([this](const TLineListChange& change) {
         switch (change.kind) {
-            case TLineListChange::Added:
-                listBox1_->insertItem(change.index, Text(change.text));
-                break;
-            case TLineListChange::Removed:
-                delete listBox1_->takeItem(change.index);
-                break;
-            case TLineListChange::Cleared:
-                listBox1_->clear();
-                break;
+            case TLineListChange::Added: listBox1_->insertItem(change.index, Text(change.text)); break;
+            case TLineListChange::Removed: delete listBox1_->takeItem(change.index); break;
+            case TLineListChange::Cleared: listBox1_->clear(); break;
         }
     });
 }
@@ -399,11 +410,13 @@ void TFtpServerForm::StoreGeometry() {
 // --- TFrontEnd -------------------------------------------------------------------------------------------
 
 void TFtpServerForm::ShowServerStatus(bool listening) {
+    if (displayLost_) return;
     greenImage_->setVisible(listening);
     redImage_->setVisible(!listening);
 }
 
 void TFtpServerForm::ShowClientCount(const std::string& label, const std::string& trayHint) {
+    if (displayLost_) return;
     clientCountLabel_->setText(Text(label));
     // Start-up ends by counting the clients; the logo follows it once.
     if (logoPending_) {
@@ -413,15 +426,20 @@ void TFtpServerForm::ShowClientCount(const std::string& label, const std::string
     if (tray_ != nullptr) tray_->setToolTip(Text(trayHint));
 }
 
-void TFtpServerForm::ShowStartTime(const std::string& text) { statusPanel0_->setText(Text(text)); }
-
-void TFtpServerForm::ShowInformation(const std::string& text) {
-    if (InformationBox) InformationBox(text);
+void TFtpServerForm::ShowStartTime(const std::string& text) {
+    if (!displayLost_) statusPanel0_->setText(Text(text));
 }
 
-bool TFtpServerForm::AskLanguage(char& letter) { return LanguageQuestion ? LanguageQuestion(letter) : false; }
+void TFtpServerForm::ShowInformation(const std::string& text) {
+    if (InformationBox && !displayLost_) InformationBox(text);
+}
+
+bool TFtpServerForm::AskLanguage(char& letter) {
+    return LanguageQuestion && !displayLost_ ? LanguageQuestion(letter) : false;
+}
 
 void TFtpServerForm::ApplyLanguage(char letter) {
+    if (displayLost_) return;
     const bool english = letter == 'E';
     auto pick = [english](const Caption& c) { return Text(english ? c.en : c.de); };
     const QString unavailable = pick(kUnavailable);
@@ -452,6 +470,7 @@ void TFtpServerForm::ApplyLanguage(char letter) {
 }
 
 void TFtpServerForm::RequestClose() {
+    if (displayLost_) return;
     closeRequested_ = true;
     // Not inside the loop turn that asked: the close runs the application's close path.
     QTimer::singleShot(0, this, [this] { close(); });
@@ -471,11 +490,18 @@ void TFtpServerForm::closeEvent(QCloseEvent* event) {
 
 void TFtpServerForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    // Minimised, the program lives in the tray only (when there is one).
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_ != nullptr)
-        QTimer::singleShot(0, this, [this] {
-            if (isMinimized()) hide();
-        });
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] { HideTaskbarButton(); });
+}
+
+void TFtpServerForm::AppEvents1Activate() {
+    if (startMinimizedCheckBox_->isChecked()) HideTaskbarButton();
+}
+
+// Minimised, the program lives in the tray only. Without a tray the task-bar button is the only way back, and
+// a window that is shown is not touched.
+void TFtpServerForm::HideTaskbarButton() {
+    if (tray_ != nullptr && isMinimized()) hide();
 }
 
 // --- Commands --------------------------------------------------------------------------------------------
@@ -557,6 +583,8 @@ void TFtpServerForm::Verwaltung1Click() {
 // --- About window and speed bar editor -----------------------------------------------------------------
 
 void TFtpServerForm::MehrInformationen1Click() { info_->ShowInfo(); }
+
+void TFtpServerForm::UeberQt1Click() { QMessageBox::aboutQt(this); }
 
 void TFtpServerForm::EditiereSpeedbar1Click() {
     if (app_ == nullptr) return;

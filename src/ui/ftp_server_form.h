@@ -52,6 +52,11 @@ public:
     std::function<bool(char&)> LanguageQuestion;
 
     bool CloseRequested() const { return closeRequested_; }
+    // The display has gone away: no widget may be touched again, so the views stop following the
+    // application's models and the front end's calls do nothing (the close path still runs after it).
+    void DisplayLost();
+    // The application became active: with "start minimised" checked, a minimised window goes back to the tray.
+    void AppEvents1Activate();
     // "Erweiterte Optionen": the options dialog, modal (also the user dialog's way to it).
     void ErwiterteOptionen1Click();
     TEventLoopBridge& Bridge() { return *bridge_; }
@@ -80,6 +85,7 @@ private:
     void Command(const std::function<void(TFtpServerApp&)>& command);
     void FollowUserList(TLineList& list);
     void StoreGeometry();
+    void HideTaskbarButton();
 
     // Handlers of the menu, speed bar and tray.
     void MnuStartServerClick();
@@ -99,7 +105,8 @@ private:
     void Verwaltung1Click();  // the user dialog, window-modal
     void Unavailable() {}
     void MehrInformationen1Click();  // the about window, not modal
-    void EditiereSpeedbar1Click();   // the speed bar's customising window, not modal
+    void UeberQt1Click();
+    void EditiereSpeedbar1Click();  // the speed bar's customising window, not modal
 
     EventLoop& loop_;
     TFtpServerApp* app_ = nullptr;
@@ -118,14 +125,15 @@ private:
     TLineList* userList_ = nullptr;
     int userListSubscription_ = 0;
     bool closeRequested_ = false;
-    Takti* aktiv_ = nullptr;             // child window
-    TPingTstForm* pingTst_ = nullptr;    // child window
-    TOptionen* optionen_ = nullptr;      // child dialog, made when first shown
-    Tverwaltung* verwaltung_ = nullptr;  // child dialog, made when first shown
-    TInfo* info_ = nullptr;              // child window
-    Tform5* logo_ = nullptr;             // child window
+    bool displayLost_ = false;
+    Takti* aktiv_ = nullptr;                     // child window
+    TPingTstForm* pingTst_ = nullptr;            // child window
+    TOptionen* optionen_ = nullptr;              // child dialog, made when first shown
+    Tverwaltung* verwaltung_ = nullptr;          // child dialog, made when first shown
+    TInfo* info_ = nullptr;                      // child window
+    Tform5* logo_ = nullptr;                     // child window
     TSpeedBarEditor* speedBarEditor_ = nullptr;  // child window, made when first shown
-    bool logoPending_ = false;           // shown once start-up has counted the clients
+    bool logoPending_ = false;                   // shown once start-up has counted the clients
 };
 
 }  // namespace vftp

@@ -64,17 +64,26 @@ class Home:
 
 
 class Server:
-    """`vftp --headless --home HOME --port P`, its output in a file outside the home folder."""
+    """`vftp --headless --home HOME --port P`, its output in a file outside the home folder; with a display
+    (an X display name) the window opens on it instead."""
 
-    def __init__(self, binary, home, extra=()):
+    def __init__(self, binary, home, extra=(), display=None):
         self.port = free_port()
         self.outdir = tempfile.TemporaryDirectory(prefix="vftp-out-")
         self.cwd = tempfile.mkdtemp(prefix="vftp-cwd-", dir=self.outdir.name)
         self.outpath = os.path.join(self.outdir.name, "stdout.txt")
         self.out = open(self.outpath, "w")
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            env.pop(name, None)
+        mode = []
+        if display is None:
+            mode = ["--headless"]
+        else:
+            env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb")
         self.process = subprocess.Popen(
-            [binary, "--headless", "--home", home.path, "--port", str(self.port), *extra],
-            stdout=self.out, stderr=subprocess.STDOUT, cwd=self.cwd)
+            [binary, *mode, "--home", home.path, "--port", str(self.port), *extra],
+            stdout=self.out, stderr=subprocess.STDOUT, cwd=self.cwd, env=env)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             if self.process.poll() is not None:

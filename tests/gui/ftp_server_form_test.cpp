@@ -9,10 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -104,8 +106,8 @@ TEST_F(FormTest, StatusImageFollowsStopAndStartAndTheDoubleClick) {
     EXPECT_FALSE(Red()->isVisibleTo(form.get()));
 
     // A double click on the picture toggles the server.
-    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                            Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
     QApplication::sendEvent(Green(), &doubleClick);
     EXPECT_TRUE(WaitFor([&] { return Red()->isVisibleTo(form.get()); }));
     EXPECT_FALSE(app->FtpServer1().IsListening());
@@ -127,6 +129,7 @@ TEST_F(FormTest, SetspeakSwitchesCaptionsBothWays) {
         {"SpeedItem8", false, "German language", "Sprache: Deutsch"},
         {"EditiereSpeedbar1", false, "Edit Menubar", "Editiere Menüleiste"},
         {"Schliessen1", false, "Close Server", "Server beenden"},
+        {"MehrInformationen1", false, "Want to know more?", "Sie wollen mehr wissen?"},
     };
     auto caption = [&](const Case& c) {
         return c.isMenu ? form->findChild<QMenu*>(c.control)->title() : Action(c.control)->text();
@@ -177,6 +180,18 @@ TEST_F(FormTest, ClosingTheWindowRunsTheClosePathOnce) {
     // Closing again does nothing more.
     form->close();
     EXPECT_TRUE(app->Closed());
+}
+
+TEST_F(FormTest, WithoutATrayAMinimisedWindowStaysInTheTaskBar) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this platform offers a tray";
+    form->findChild<QCheckBox*>("StartMinimizedCheckBox")->setChecked(true);
+    EXPECT_TRUE(app->Options.StartMinimizedCheckBox);
+    form->showMinimized();
+    Settle();
+    form->AppEvents1Activate();
+    Settle();
+    // Hidden without a tray icon, the window could not be brought back.
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(FormTest, ASecondWindowOnTheSameHomeFolderClosesItself) {
