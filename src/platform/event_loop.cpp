@@ -77,7 +77,7 @@ bool EventLoop::HasPendingMessages() const {
     return !posted_.empty();
 }
 
-void EventLoop::ProcessEvents(int timeoutMs) {
+bool EventLoop::ProcessEvents(int timeoutMs) {
     int wait = timeoutMs;
     int toTimer = MillisecondsToNextTimer();
     if (toTimer >= 0 && (wait < 0 || toTimer < wait)) wait = toTimer;
@@ -101,8 +101,9 @@ void EventLoop::ProcessEvents(int timeoutMs) {
         std::shared_ptr<IoHandler> handler = it->second.handler;
         (*handler)(events[i].events);
     }
-    RunDueTimers();
-    RunPostedMessages();
+    const bool timers = RunDueTimers();
+    const bool messages = RunPostedMessages();
+    return n > 0 || timers || messages;
 }
 
 void EventLoop::Run() {
@@ -132,7 +133,7 @@ void EventLoop::PostTo(uint64_t targetId, const Message& message) {
     }
 }
 
-void EventLoop::RunPostedMessages() {
+bool EventLoop::RunPostedMessages() {
     // Only what was posted before this point runs now; messages posted by the handlers wait for the next turn.
     std::deque<Posted> batch;
     {
@@ -144,6 +145,7 @@ void EventLoop::RunPostedMessages() {
         if (it == targets_.end()) continue;
         it->second->HandleMessage(p.message);
     }
+    return !batch.empty();
 }
 
 uint64_t EventLoop::RegisterTimer(Timer* timer) {
@@ -163,7 +165,8 @@ void EventLoop::ScheduleTimer(uint64_t id, int intervalMs) {
     std::push_heap(timerHeap_.begin(), timerHeap_.end(), std::greater<>());
 }
 
-void EventLoop::RunDueTimers() {
+bool EventLoop::RunDueTimers() {
+    bool fired = false;
     int64_t now = MonotonicMs();
     while (!timerHeap_.empty() && timerHeap_.front().dueMs <= now) {
         std::pop_heap(timerHeap_.begin(), timerHeap_.end(), std::greater<>());
@@ -176,7 +179,9 @@ void EventLoop::RunDueTimers() {
         // Reschedule before firing, so the handler may stop or restart its own timer.
         ScheduleTimer(e.timerId, timer->intervalMs_);
         timer->Fire();
+        fired = true;
     }
+    return fired;
 }
 
 MessageTarget::MessageTarget(EventLoop& loop) : loop_(loop), id_(loop.RegisterTarget(this)) {}

@@ -38,8 +38,9 @@ public:
     void Unwatch(WatchId id);
 
     // Runs one turn: waits at most timeoutMs (-1 = until something happens) for readiness, then dispatches
-    // ready descriptors, due timers and the messages posted so far, in that order.
-    void ProcessEvents(int timeoutMs = -1);
+    // ready descriptors, due timers and the messages posted so far, in that order. False when there was
+    // nothing to do.
+    bool ProcessEvents(int timeoutMs = -1);
     // Runs turns until Quit.
     void Run();
     void Quit() { quit_ = true; }
@@ -76,8 +77,8 @@ private:
     uint64_t RegisterTimer(Timer* timer);
     void UnregisterTimer(uint64_t id);
     void ScheduleTimer(uint64_t id, int intervalMs);
-    void RunDueTimers();
-    void RunPostedMessages();
+    bool RunDueTimers();
+    bool RunPostedMessages();
     static int64_t MonotonicMs();
 
     int epollFd_ = -1;

@@ -1,6 +1,11 @@
 #include "ui/event_loop_bridge.h"
 
+#include <chrono>
+
 namespace vftp {
+namespace {
+constexpr std::chrono::milliseconds kTurnBudget{4};
+}
 
 TEventLoopBridge::TEventLoopBridge(EventLoop& loop)
     : loop_(loop), notifier_(static_cast<qintptr>(loop.Descriptor()), QSocketNotifier::Read) {
@@ -26,7 +31,11 @@ void TEventLoopBridge::Turn() {
     }
     inTurn_ = true;
     ++turns_;
-    loop_.ProcessEvents(0);
+    // A busy server gets several turns per wake, so the cost of each pass through Qt's loop is shared by
+    // them; the window still gets its own turn within a few milliseconds.
+    const auto until = std::chrono::steady_clock::now() + kTurnBudget;
+    while (loop_.ProcessEvents(0) && std::chrono::steady_clock::now() < until) {
+    }
     inTurn_ = false;
     Rearm();
 }

@@ -1,6 +1,7 @@
 // TEventLoopBridge: runs the program's EventLoop inside Qt's event loop on the same thread. A socket notifier
-// on the loop's descriptor and a single-shot timer for the loop's next deadline wake it; each wake runs one
-// turn without waiting and arms both again. Owns the notifier and the timer, not the loop.
+// on the loop's descriptor and a single-shot timer for the loop's next deadline wake it; each wake runs turns
+// without waiting while they find work (a few milliseconds at most) and arms both again. Owns the notifier
+// and the timer, not the loop.
 #pragma once
 
 #include <QSocketNotifier>
@@ -20,7 +21,7 @@ public:
     // Call after anything outside a turn may have started or stopped a timer of the loop (a GUI command),
     // so the next deadline is not missed.
     void Rearm();
-    // Runs one turn now (unless a turn is already running further up the stack).
+    // Runs the loop's turns now (unless a turn is already running further up the stack).
     void Turn();
     bool InTurn() const { return inTurn_; }
     int Turns() const { return turns_; }

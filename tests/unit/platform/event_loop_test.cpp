@@ -58,11 +58,14 @@ TEST(EventLoop, MessagePostedByHandlerWaitsForTheNextTurn) {
     a.onMessage = [&](const Message& m) {
         if (m.Msg == 1) a.Post(2);
     };
+    EXPECT_FALSE(loop.ProcessEvents(0)) << "nothing to do";
     a.Post(1);
-    loop.ProcessEvents(0);
+    EXPECT_TRUE(loop.ProcessEvents(0));
     EXPECT_EQ(log.size(), 1u);
-    loop.ProcessEvents(0);
+    // A turn that finds work says so; an embedding loop keeps turning while it does.
+    EXPECT_TRUE(loop.ProcessEvents(0));
     EXPECT_EQ(log, (std::vector<std::string>{"a:1:0:0", "a:2:0:0"}));
+    EXPECT_FALSE(loop.ProcessEvents(0));
 }
 
 TEST(EventLoop, MessagesToDestroyedTargetAreDropped) {
