@@ -130,6 +130,7 @@ TEST_F(FormTest, SetspeakSwitchesCaptionsBothWays) {
         {"EditiereSpeedbar1", false, "Edit Menubar", "Editiere Menüleiste"},
         {"Schliessen1", false, "Close Server", "Server beenden"},
         {"MehrInformationen1", false, "Want to know more?", "Sie wollen mehr wissen?"},
+        {"UeberQt1", false, "About Qt", "Über Qt"},
     };
     auto caption = [&](const Case& c) {
         return c.isMenu ? form->findChild<QMenu*>(c.control)->title() : Action(c.control)->text();
