@@ -81,7 +81,6 @@ constexpr Caption kCaptions[] = {
 constexpr Caption kStartMinimized = {"StartMinimizedCheckBox", "Start minimized", "Starte minimiert"};
 constexpr Caption kInfoMemoHint = {"InfoMemo", "Servermessages", "Servermeldungen"};
 constexpr Caption kListBox1Hint = {"ListBox1", "Active Users", "Aktive User"};
-constexpr Caption kUnavailable = {"", "not available in this version", "in dieser Version noch nicht verfügbar"};
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
@@ -165,12 +164,6 @@ QAction* TFtpServerForm::MakeAction(const char* name, const char* designCaption,
     return action;
 }
 
-// Commands whose windows this version does not have yet stay visible but disabled, and say why.
-void TFtpServerForm::MarkUnavailable(QAction* action) {
-    action->setEnabled(false);
-    action->setProperty("unavailable", true);
-}
-
 void TFtpServerForm::BuildMenus() {
     auto addMenu = [this](QMenu* parent, const char* name, const char* caption) {
         QMenu* menu = parent == nullptr ? menuBar()->addMenu(Text(caption)) : parent->addMenu(Text(caption));
@@ -237,27 +230,25 @@ void TFtpServerForm::BuildSpeedBar() {
         const char* caption;
         void (TFtpServerForm::*handler)();
         bool shown;
-        bool available;
     };
     // In the order of the design layout; the hidden ones wait for the bar's customising window.
     const Item items[] = {
-        {"SpeedItem3", "Beenden", &TFtpServerForm::MnuQuitClick, true, true},
-        {"SpeedItem1", "Starte Server", &TFtpServerForm::MnuStartServerClick, true, true},
-        {"SpeedItem2", "Stoppe Server", &TFtpServerForm::MnuStopServerClick, true, true},
-        {"SpeedItem5", "Benutzerverwaltung", &TFtpServerForm::Verwaltung1Click, true, true},
-        {"SpeedItem10", "Erweiterte Optionen", &TFtpServerForm::ErwiterteOptionen1Click, true, true},
-        {"SpeedItem7", "Aktive User anzeigen", &TFtpServerForm::AktiveUser1Click, true, true},
-        {"SpeedItem11", "Sie wollen mehr wissen", &TFtpServerForm::MehrInformationen1Click, true, true},
-        {"SpeedItem4", "Lösche Display", &TFtpServerForm::Cleardisplay1Click, false, true},
-        {"SpeedItem6", "Alle Verbindungen trennen", &TFtpServerForm::LschealleUser1Click, false, true},
-        {"SpeedItem8", "Sprache Deutsch", &TFtpServerForm::Deutsch1Click, false, true},
-        {"SpeedItem9", "Sprache Englisch", &TFtpServerForm::Englisch1Click, false, true},
+        {"SpeedItem3", "Beenden", &TFtpServerForm::MnuQuitClick, true},
+        {"SpeedItem1", "Starte Server", &TFtpServerForm::MnuStartServerClick, true},
+        {"SpeedItem2", "Stoppe Server", &TFtpServerForm::MnuStopServerClick, true},
+        {"SpeedItem5", "Benutzerverwaltung", &TFtpServerForm::Verwaltung1Click, true},
+        {"SpeedItem10", "Erweiterte Optionen", &TFtpServerForm::ErwiterteOptionen1Click, true},
+        {"SpeedItem7", "Aktive User anzeigen", &TFtpServerForm::AktiveUser1Click, true},
+        {"SpeedItem11", "Sie wollen mehr wissen", &TFtpServerForm::MehrInformationen1Click, true},
+        {"SpeedItem4", "Lösche Display", &TFtpServerForm::Cleardisplay1Click, false},
+        {"SpeedItem6", "Alle Verbindungen trennen", &TFtpServerForm::LschealleUser1Click, false},
+        {"SpeedItem8", "Sprache Deutsch", &TFtpServerForm::Deutsch1Click, false},
+        {"SpeedItem9", "Sprache Englisch", &TFtpServerForm::Englisch1Click, false},
     };
     for (const Item& item : items) {
         QAction* action = MakeAction(item.name, item.caption, item.handler);
         action->setToolTip(Text(item.caption));
         action->setVisible(item.shown);
-        if (!item.available) MarkUnavailable(action);
         bar->addAction(action);
         if (item.name == std::string("SpeedItem2") || item.name == std::string("SpeedItem7")) bar->addSeparator();
     }
@@ -442,7 +433,6 @@ void TFtpServerForm::ApplyLanguage(char letter) {
     if (displayLost_) return;
     const bool english = letter == 'E';
     auto pick = [english](const Caption& c) { return Text(english ? c.en : c.de); };
-    const QString unavailable = pick(kUnavailable);
     for (const Caption& caption : kCaptions) {
         const QString text = pick(caption);
         if (auto menu = menus_.find(caption.control); menu != menus_.end()) {
@@ -455,10 +445,6 @@ void TFtpServerForm::ApplyLanguage(char letter) {
         action->setText(text);
         action->setToolTip(text);
     }
-    // Disabled commands keep saying why, in the language of the rest.
-    for (auto& [name, action] : actions_)
-        if (action->property("unavailable").toBool())
-            action->setToolTip(action->text().remove(QLatin1Char('&')) + " (" + unavailable + ")");
     startMinimizedCheckBox_->setText(pick(kStartMinimized));
     infoMemo_->setToolTip(pick(kInfoMemoHint));
     listBox1_->setToolTip(pick(kListBox1Hint));

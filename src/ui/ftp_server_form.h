@@ -80,7 +80,6 @@ private:
     void BuildHeader(QWidget* parent);
     void BuildTray();
     QAction* MakeAction(const char* name, const char* designCaption, void (TFtpServerForm::*handler)());
-    void MarkUnavailable(QAction* action);
     // Runs a command of the application and re-arms the bridge for whatever timer it started.
     void Command(const std::function<void(TFtpServerApp&)>& command);
     void FollowUserList(TLineList& list);
@@ -102,8 +101,7 @@ private:
     void Usertrennen1Click();
     int SelectedUserIndex() const;
     void PingUser1Click();
-    void Verwaltung1Click();  // the user dialog, window-modal
-    void Unavailable() {}
+    void Verwaltung1Click();         // the user dialog, window-modal
     void MehrInformationen1Click();  // the about window, not modal
     void UeberQt1Click();
     void EditiereSpeedbar1Click();  // the speed bar's customising window, not modal
