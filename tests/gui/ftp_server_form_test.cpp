@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -59,13 +61,16 @@ protected:
         connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         clients_.push_back(fd);
         std::string received;
-        bool greeted = WaitFor([&] {
+        return Read(fd, received) && received.rfind("220", 0) == 0 ? fd : -1;
+    }
+    // Reads from a client until a whole line has come, or with toTheEnd until the server closes.
+    bool Read(int fd, std::string& received, bool toTheEnd = false) {
+        return WaitFor([&] {
             char buf[512];
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n > 0) received.append(buf, static_cast<size_t>(n));
-            return received.find("\r\n") != std::string::npos;
+            return toTheEnd ? n == 0 : received.find("\r\n") != std::string::npos;
         });
-        return greeted && received.rfind("220", 0) == 0 ? fd : -1;
     }
 
     QLabel* Green() { return form->findChild<QLabel*>("GreenImage"); }
@@ -93,6 +98,59 @@ TEST_F(FormTest, StartsListeningAndShowsAClientInTheListAndTheLog) {
     close(clients_.back());
     clients_.pop_back();
     EXPECT_TRUE(WaitFor([&] { return UserList()->count() == 0; }));
+}
+
+TEST_F(FormTest, MenuCommandsDisconnectAllRestoreAndQuit) {
+    int fd = ConnectClient();
+    ASSERT_NE(fd, -1);
+    ASSERT_TRUE(WaitFor([&] { return UserList()->count() == 1; }));
+
+    Action("LschealleUser1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return UserList()->count() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Log().contains("Alle aktiven Verbindungen werden getrennt"); }));
+    // The client's connection really ends.
+    std::string rest;
+    EXPECT_TRUE(Read(fd, rest, true)) << rest;
+    EXPECT_TRUE(app->FtpServer1().IsListening());
+
+    form->showMinimized();
+    Settle();
+    Action("ZeigeServer1")->trigger();
+    Settle();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+
+    Action("MnuQuit")->trigger();
+    Settle();
+    EXPECT_TRUE(app->Closed());
+    EXPECT_FALSE(app->FtpServer1().IsListening());
+}
+
+TEST_F(FormTest, PingUserHandsTheSelectedAddressToThePingWindow) {
+    auto* ping = form->findChild<QDialog*>("PingTstForm");
+    ASSERT_NE(ping, nullptr);
+    auto* host = ping->findChild<QLineEdit*>("HostEdit");
+    host->setText("before");
+    int fd = ConnectClient();
+    ASSERT_NE(fd, -1);
+    ASSERT_TRUE(WaitFor([&] { return UserList()->count() == 1; }));
+
+    // Without a selection the window opens as it was.
+    Action("PingUser1")->trigger();
+    EXPECT_TRUE(ping->isVisible());
+    EXPECT_EQ(host->text(), "before");
+    ping->close();
+
+    UserList()->item(0)->setSelected(true);
+    Action("PingUser1")->trigger();
+    EXPECT_TRUE(ping->isVisible());
+    EXPECT_EQ(host->text(), "127.0.0.1");
+    // Opened, not executed: the server goes on answering while the window is up.
+    ASSERT_EQ(send(fd, "NOOP\r\n", 6, MSG_NOSIGNAL), 6);
+    std::string reply;
+    EXPECT_TRUE(Read(fd, reply));
+    EXPECT_EQ(reply.substr(0, 4), "200 ");
+    ping->close();
 }
 
 TEST_F(FormTest, StatusImageFollowsStopAndStartAndTheDoubleClick) {
