@@ -15,7 +15,6 @@ tools=${BENCH_TOOLS:-../shared/bench}
 VFTP_PORT=${VFTP_PORT:-2291}
 qpa=${GUI_QPA:-offscreen}
 out=bench/results
-bin=build/release/src/cli/vftp
 mkdir -p "$out"
 
 bash scripts/build.sh release >/dev/null
@@ -23,54 +22,24 @@ cmake --build build/release --target vftp_log_flood >/dev/null
 ulimit -n 8192
 
 # One files root for every server start, so the big files are uploaded once (ftpbench -k keeps them).
-root=$(mktemp -d /tmp/vftp-gui-bench-root-XXXXXX)
-home=
-pid=
-stop_server() {
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=
-  fi
-  [ -z "$home" ] || rm -rf "$home"
-  home=
-}
-trap 'stop_server; rm -rf "$root"' EXIT
-
-# start_server headless|window : the release binary in a fresh home with the account "bench" on $root
-start_server() {
-  home=$(mktemp -d /tmp/vftp-gui-bench-home-XXXXXX)
-  touch "$home/init.spk"
-  printf '[Optionen]\ncb3_Checked=False\n' > "$home/vftp.ini"
-  "$bin" users set 1 bench benchpass "$root" --rights a --home "$home" >/dev/null
-  if [ "$1" = headless ]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" --headless --home "$home" --port "$VFTP_PORT" \
-      >/dev/null 2>&1 &
-  else
-    QT_QPA_PLATFORM=$qpa "$bin" --home "$home" --port "$VFTP_PORT" >/dev/null 2>&1 &
-  fi
-  pid=$!
-  for _ in $(seq 50); do
-    (exec 3<>/dev/tcp/127.0.0.1/"$VFTP_PORT") 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "vftp ($1) did not start" >&2
-  return 1
-}
+VFTP_ROOT=$(mktemp -d /tmp/vftp-gui-bench-root-XXXXXX)
+VFTP_QPA=$qpa
+VFTP_PID=
+source bench/vftp_home.sh
+trap '[ -z "$VFTP_PID" ] || vftp_stop; rm -rf "$VFTP_ROOT"' EXIT
 
 for ((r = 1; r <= rounds; r++)); do
   for mode in headless window; do
     echo "== round $r: $mode$([ $mode = window ] && echo " (QT_QPA_PLATFORM=$qpa)")" >&2
-    start_server $mode
-    if [ $mode = window ] && [ "$(tr '\0' '\n' < /proc/$pid/environ | grep -c '^QT_QPA_PLATFORM=')" != 1 ]; then
+    vftp_start $mode
+    if [ $mode = window ] && [ "$(tr '\0' '\n' < /proc/$VFTP_PID/environ | grep -c '^QT_QPA_PLATFORM=')" != 1 ]; then
       echo "window run without a platform" >&2; exit 1
     fi
     sync
-    bash "$tools/ftpbench.sh" -k -n "$runs" -t "$tests" -p "$pid" 127.0.0.1 "$VFTP_PORT" bench benchpass \
+    bash "$tools/ftpbench.sh" -k -n "$runs" -t "$tests" -p "$VFTP_PID" 127.0.0.1 "$VFTP_PORT" bench benchpass \
       > "$out/gui-$mode-$r.txt" || true
-    stop_server
+    vftp_stop
+    VFTP_PID=
   done
 done
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sourced by the benchmarks: starts the release server in a fresh home folder with one read-write account
 # ("bench" / "benchpass") rooted at $VFTP_ROOT, one connection per address allowed to repeat, on $VFTP_PORT.
+# Headless, or with "vftp_start window" its window on the Qt platform $VFTP_QPA (default offscreen).
 # Sets VFTP_PID; stop it with vftp_stop.
 vftp_start() {
   local bin=build/release/src/cli/vftp
@@ -10,7 +11,12 @@ vftp_start() {
   touch "$VFTP_HOME/init.spk"
   printf '[Optionen]\ncb3_Checked=False\n' > "$VFTP_HOME/vftp.ini"
   "$bin" users set 1 bench benchpass "$VFTP_ROOT" --rights a --home "$VFTP_HOME" >/dev/null
-  "$bin" --headless --home "$VFTP_HOME" --port "$VFTP_PORT" >/dev/null 2>&1 &
+  if [ "${1:-headless}" = window ]; then
+    QT_QPA_PLATFORM=${VFTP_QPA:-offscreen} "$bin" --home "$VFTP_HOME" --port "$VFTP_PORT" >/dev/null 2>&1 &
+  else
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" --headless --home "$VFTP_HOME" \
+      --port "$VFTP_PORT" >/dev/null 2>&1 &
+  fi
   VFTP_PID=$!
   for _ in $(seq 50); do
     (exec 3<>/dev/tcp/127.0.0.1/"$VFTP_PORT") 2>/dev/null && return 0
