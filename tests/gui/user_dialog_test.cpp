@@ -26,20 +26,17 @@
 namespace vftp {
 namespace {
 
-using test::RecordingFrontEnd;
 using test::TempFolder;
 
 const char* const kRatioUpdate =
     " hat eine falsche Syntax (schreibweise).  Ändern Sie bitte den Wert. Vorgang abgebrochen!";
 const char* const kRatioOk = " hat eine falsche Syntax (schreibweise). Ändern Sie bitte den Wert. Vorgang abgebrochen!";
 
-class UserDialogTest : public ::testing::Test {
+// The dialog over an application in a temporary home folder with an empty user table.
+class UserDialogTest : public test::AppTest {
 protected:
     void SetUp() override {
-        TAppStartup startup;
-        startup.HomeFolder = home.Path();
-        app = std::make_unique<TFtpServerApp>(loop, frontEnd, startup);
-        app->Users().ClearUserTable();
+        AppTest::SetUp();
         dialog = std::make_unique<Tverwaltung>(*app);
         dialog->InformationBox = [this](const std::string& text) { boxes.push_back(text); };
         dialog->WarningQuestion = [this](const std::string& text, std::function<void(bool)> answer) {
@@ -53,7 +50,7 @@ protected:
     }
     void TearDown() override {
         dialog.reset();
-        app.reset();
+        AppTest::TearDown();
     }
 
     TUserGridModel& Grid() { return dialog->Grid(); }
@@ -65,10 +62,6 @@ protected:
     QTableView* View() { return dialog->findChild<QTableView*>("StringGrid1"); }
     bool UserFileExists() { return std::filesystem::exists(home.HostPath(kUserFileName)); }
 
-    TempFolder home{"vftp-usr"};
-    EventLoop loop;
-    RecordingFrontEnd frontEnd;
-    std::unique_ptr<TFtpServerApp> app;
     std::unique_ptr<Tverwaltung> dialog;
     std::vector<std::string> boxes;
     std::vector<std::string> questions;
