@@ -112,39 +112,30 @@ void TFtpServer::InstallIdleHandlers(TFtpCtrlSocket& Client) {
 
 void TFtpServer::ConnectActive(TFtpCtrlSocket& Client, bool upload) {
     TWSocket& data = *Client.DataConnection;
-    auto attempt = [&](const std::string& localPort) {
-        data.SetProto("tcp");
-        data.SetAddr(Client.ActiveAddress);
-        data.SetPort(Client.ActivePort);
-        if (upload)
-            InstallUploadHandlers(Client);
-        else
-            InstallDownloadHandlers(Client);
-        data.LingerOnOff = TSocketLingerOnOff::wsLingerOff;
-        data.LingerTimeout = 0;
-        data.SetLocalAddr(Client.GetBoundAddr());
-        data.SetLocalPort(localPort);
-        data.ComponentOptions = wsoNoReceiveLoop;
-        data.SetChunkSize(DataBlockSize);
-        try {
-            data.Connect();
-        } catch (const std::exception&) {
-            // Nothing of this transfer has started: close what Connect opened without running its handlers.
-            data.OnSessionConnected = nullptr;
-            data.OnSessionClosed = nullptr;
-            data.OnDataAvailable = nullptr;
-            data.OnDataSent = nullptr;
-            if (data.State() != TSocketState::wsClosed) data.Close();
-            throw;
-        }
-    };
+    data.SetProto("tcp");
+    data.SetAddr(Client.ActiveAddress);
+    data.SetPort(Client.ActivePort);
+    if (upload)
+        InstallUploadHandlers(Client);
+    else
+        InstallDownloadHandlers(Client);
+    data.LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+    data.LingerTimeout = 0;
+    data.SetLocalAddr(Client.GetBoundAddr());
+    // Where port 20 cannot be had, the socket layer takes one of the system's choice.
+    data.SetLocalPort(reply::kFtpDataService);
+    data.ComponentOptions = wsoNoReceiveLoop;
+    data.SetChunkSize(DataBlockSize);
     try {
-        attempt(reply::kFtpDataService);
-    } catch (const ESocketException& e) {
-        // The socket layer already takes a port of the system's choice when a port below 1024 is refused;
-        // any other failure to bind the data port is met the same way.
-        if (std::string_view(e.what()).rfind("Bind socket failed", 0) != 0) throw;
-        attempt("0");
+        data.Connect();
+    } catch (const std::exception&) {
+        // Nothing of this transfer has started: close what Connect opened without running its handlers.
+        data.OnSessionConnected = nullptr;
+        data.OnSessionClosed = nullptr;
+        data.OnDataAvailable = nullptr;
+        data.OnDataSent = nullptr;
+        if (data.State() != TSocketState::wsClosed) data.Close();
+        throw;
     }
 }
 

@@ -324,10 +324,10 @@ void TCustomWSocket::BindLocal() {
     local.sin_port = htons(localPortNumber_);
     local.sin_addr.s_addr = WSocketResolveHost(localAddr_);
     if (::bind(hSocket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        // A process without the right to bind a port below 1024 (the data port 20 of a server run by an
-        // ordinary user) takes a port of the system's choice instead.
+        // A port below 1024 that cannot be had (the data port 20 of a server run by an ordinary user, or one
+        // another program holds) gives way to a port of the system's choice.
         bool retried = false;
-        if (errno == EACCES && localPortNumber_ != 0 && localPortNumber_ < 1024) {
+        if (localPortNumber_ != 0 && localPortNumber_ < 1024) {
             local.sin_port = 0;
             retried = ::bind(hSocket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
         }

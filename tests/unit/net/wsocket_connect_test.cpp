@@ -1,7 +1,7 @@
 // Opening connections: connect (refused, early data), listen, accept and adoption by Dup, property rules.
-#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <chrono>
 
 #include <memory>
 #include <string>
@@ -155,6 +155,32 @@ TEST_F(WSocketConnect, DataPortBelow1024FallsBackToSystemChoiceWhenRefused) {
     StartConnect(server.Port());
     EXPECT_EQ(sock.State(), TSocketState::wsConnecting);
     EXPECT_NE(sock.LocalPort(), "20");
+    EXPECT_EQ(sock.LocalPort(), std::to_string(test::LocalPortOf(sock.HSocket())));
+}
+
+TEST_F(WSocketConnect, DataPortBelow1024FallsBackToSystemChoiceWhenTaken) {
+    if (geteuid() != 0) GTEST_SKIP() << "unprivileged: no port below 1024 can be taken for the test";
+    // Another program listening on the low port: no second socket can bind it, SO_REUSEADDR or not.
+    // Port 20 itself is left to other tests of active transfers.
+    struct Holder {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ~Holder() { close(fd); }
+    } holder;
+    ASSERT_GE(holder.fd, 0);
+    uint16_t taken = 0;
+    for (uint16_t port = 1023; port > 900 && taken == 0; --port) {
+        sockaddr_in sin = test::Loopback(port);
+        if (bind(holder.fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0) taken = port;
+    }
+    ASSERT_NE(taken, 0);
+    ASSERT_EQ(listen(holder.fd, 1), 0);
+
+    test::RawListener server;
+    sock.SetLocalAddr("127.0.0.1");
+    sock.SetLocalPort(std::to_string(taken));
+    StartConnect(server.Port());
+    EXPECT_EQ(sock.State(), TSocketState::wsConnecting);
+    EXPECT_NE(sock.LocalPort(), std::to_string(taken));
     EXPECT_EQ(sock.LocalPort(), std::to_string(test::LocalPortOf(sock.HSocket())));
 }
 
