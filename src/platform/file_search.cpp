@@ -97,7 +97,6 @@ std::optional<SearchEntry> DescribeAt(int dirFd, const char* path, std::string n
         entry.CreationTimeUnix = entry.ModifyTimeUnix;
     }
     entry.Time = DateTimeFromTimespec(entry.ModifyTimeUnix);
-    entry.CreationTime = DateTimeFromTimespec(entry.CreationTimeUnix);
     entry.Name = std::move(name);
     return entry;
 }

@@ -44,11 +44,10 @@ constexpr std::uint32_t AnyFile = 0x3F;
 struct SearchEntry {
     std::string Name;
     std::uint32_t Attr = 0;
-    std::int64_t Size = 0;       // 0 for folders
-    TDateTime Time = 0;          // last modification, local time
-    TDateTime CreationTime = 0;  // birth time where the file system keeps one, else the modification time
-    timespec ModifyTimeUnix{};   // the same two instants on the host clock (for UTC output)
-    timespec CreationTimeUnix{};
+    std::int64_t Size = 0;        // 0 for folders
+    TDateTime Time = 0;           // last modification, local time
+    timespec ModifyTimeUnix{};    // the same instant on the host clock (for UTC output)
+    timespec CreationTimeUnix{};  // birth time where the file system keeps one, else the modification time
 
     bool IsDirectory() const { return (Attr & FileAttr::Directory) != 0; }
 };

@@ -113,12 +113,6 @@ std::optional<TDateTime> FileAgeUtc(std::string_view localPath) {
     return UtcDateTimeFromTimeT(t.tv_sec) + static_cast<double>(t.tv_nsec) / 86400e9;
 }
 
-std::optional<TDateTime> FileCreationTime(std::string_view localPath) {
-    const auto entry = Describe(localPath);
-    if (!entry) return std::nullopt;
-    return entry->CreationTime;
-}
-
 bool SetFileDateLocal(std::string_view localPath, TDateTime localTime) {
     const auto value = ToDosResolution(localTime);
     if (!value) {

@@ -25,8 +25,6 @@ std::int64_t FileSize(std::string_view localPath);
 std::optional<TDateTime> FileAge(std::string_view localPath);
 // The same instant as a UTC date-time (for time stamps sent to clients).
 std::optional<TDateTime> FileAgeUtc(std::string_view localPath);
-// Birth time where the file system keeps one, else the last modification time; local.
-std::optional<TDateTime> FileCreationTime(std::string_view localPath);
 
 // Set a file's last modification time at the two-second resolution of DOS dates (seconds are cut to an
 // even number, milliseconds dropped). The file must be a regular file that can be opened for writing, and

@@ -224,10 +224,8 @@ TEST_F(FileSearchTest, TimesAreLocalDateTimesOfTheHostClock) {
     ASSERT_EQ(::statx(AT_FDCWD, (host_ + "/old.txt").c_str(), 0, STATX_BTIME, &info), 0);
     if ((info.stx_mask & STATX_BTIME) != 0 && info.stx_btime.tv_sec != 0) {
         EXPECT_EQ(entry->CreationTimeUnix.tv_sec, info.stx_btime.tv_sec);
-        EXPECT_GT(entry->CreationTime, entry->Time);
     } else {
         EXPECT_EQ(entry->CreationTimeUnix.tv_sec, when);
-        EXPECT_DOUBLE_EQ(entry->CreationTime, entry->Time);
     }
 }
 

@@ -130,7 +130,6 @@ TEST_F(FileSystemTest, FileAgeOfAFolderThroughItsTrailingSeparator) {
     ASSERT_TRUE(age);
     EXPECT_DOUBLE_EQ(*age, DateTimeFromTimeT(1'200'000'000));
     EXPECT_FALSE(FileAge(L("missing")));
-    EXPECT_TRUE(FileCreationTime(L("dir")));
 }
 
 TEST_F(FileSystemTest, RenameNeverReplacesATarget) {
