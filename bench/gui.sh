@@ -32,9 +32,6 @@ for ((r = 1; r <= rounds; r++)); do
   for mode in headless window; do
     echo "== round $r: $mode$([ $mode = window ] && echo " (QT_QPA_PLATFORM=$qpa)")" >&2
     vftp_start $mode
-    if [ $mode = window ] && [ "$(tr '\0' '\n' < /proc/$VFTP_PID/environ | grep -c '^QT_QPA_PLATFORM=')" != 1 ]; then
-      echo "window run without a platform" >&2; exit 1
-    fi
     sync
     bash "$tools/ftpbench.sh" -k -n "$runs" -t "$tests" -p "$VFTP_PID" 127.0.0.1 "$VFTP_PORT" bench benchpass \
       > "$out/gui-$mode-$r.txt" || true

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/ui_text.h"
+
 #ifndef VFTP_VERSION
 #define VFTP_VERSION "unknown"
 #endif
@@ -14,10 +16,9 @@ namespace vftp {
 namespace {
 
 const char* const kName = "vftp";
-// English, German.
-const char* const kWhat[] = {"A desktop FTP server for Linux", "Ein FTP-Server für den Linux-Desktop"};
-const char* const kClose[] = {"Close", "Schließen"};
-const char* const kTitle[] = {"About vftp", "Über vftp"};
+constexpr TPhrase kWhat = {"A desktop FTP server for Linux", "Ein FTP-Server für den Linux-Desktop"};
+constexpr TPhrase kClose = {"Close", "Schließen"};
+constexpr TPhrase kTitle = {"About vftp", "Über vftp"};
 
 }  // namespace
 
@@ -49,10 +50,9 @@ TInfo::TInfo(QWidget* parent) : QDialog(parent) {
 QString TInfo::VersionText() { return QString("Version %1").arg(VFTP_VERSION); }
 
 void TInfo::setspeak(char letter) {
-    const int i = letter == 'E' ? 0 : 1;
-    what_->setText(QString::fromUtf8(kWhat[i]));
-    close_->setText(QString::fromUtf8(kClose[i]));
-    setWindowTitle(QString::fromUtf8(kTitle[i]));
+    what_->setText(Text(letter, kWhat));
+    close_->setText(Text(letter, kClose));
+    setWindowTitle(Text(letter, kTitle));
 }
 
 void TInfo::ShowInfo() {

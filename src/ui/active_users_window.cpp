@@ -7,44 +7,42 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <string_view>
 #include <utility>
 
 #include "app/ftp_server_app.h"
 #include "ui/event_loop_bridge.h"
+#include "ui/ui_text.h"
 
 namespace vftp {
 
 namespace {
 
-// The detail rows: caption control, its design text, English and German setspeak texts (null: the caption
-// keeps its design text), the value control and its placeholder.
+// The detail rows: caption control, its design text, its setspeak texts (none: the caption keeps its design
+// text), the value control and its placeholder.
 struct Row {
     const char* captionName;
     const char* design;
-    const char* en;
-    const char* de;
+    TPhrase speak;
     const char* valueName;
     const char* placeholder;
 };
+constexpr TPhrase kKept = {nullptr, nullptr};
 constexpr Row kRows[] = {
-    {"Label2", "Username:", nullptr, nullptr, "Label1", "??"},
-    {"Label4", "Daten insgesammt:", "Transfered Data:", "Daten insgesammt:", "Label3", "??"},
-    {"Label6", "Im System seit:", "Logged in at:", "Im System seit:", "Label5", "??.??.??"},
-    {"Label8", "Letzte Datei:", "Last file:", "Letzte Datei:", "Label7", "??"},
-    {"Label11", "Letzter Zugriff:", "Last Command:", "Letzter Zugriff:", "Label9", "??"},
-    {"Label12", "Keine aktivität seit:", "Idle since:", "Keine Aktivität seit:", "Label10", "??:??:??"},
-    {"Label13", "BytesOut:", nullptr, nullptr, "Label14", "??"},
-    {"Label15", "Filesout:", nullptr, nullptr, "Label16", "??"},
-    {"Label17", "BytesIn:", nullptr, nullptr, "Label18", "??"},
-    {"Label19", "FilesIn:", nullptr, nullptr, "Label20", "??"},
+    {"Label2", "Username:", kKept, "Label1", "??"},
+    {"Label4", "Daten insgesammt:", {"Transfered Data:", "Daten insgesammt:"}, "Label3", "??"},
+    {"Label6", "Im System seit:", {"Logged in at:", "Im System seit:"}, "Label5", "??.??.??"},
+    {"Label8", "Letzte Datei:", {"Last file:", "Letzte Datei:"}, "Label7", "??"},
+    {"Label11", "Letzter Zugriff:", {"Last Command:", "Letzter Zugriff:"}, "Label9", "??"},
+    {"Label12", "Keine aktivität seit:", {"Idle since:", "Keine Aktivität seit:"}, "Label10", "??:??:??"},
+    {"Label13", "BytesOut:", kKept, "Label14", "??"},
+    {"Label15", "Filesout:", kKept, "Label16", "??"},
+    {"Label17", "BytesIn:", kKept, "Label18", "??"},
+    {"Label19", "FilesIn:", kKept, "Label20", "??"},
 };
 enum RowIndex { User, Bytes, Since, Path, LastCommand, Idle, BytesOut, FilesOut, BytesIn, FilesIn };
 
-constexpr const char* kCaptionDe = "Aktive User";
-constexpr const char* kCaptionEn = "Active Users";
-constexpr const char* kDisconnectDe = "User trennen";
-constexpr const char* kDisconnectEn = "Disconnect User";
+constexpr TPhrase kCaption = {"Active Users", "Aktive User"};
+constexpr TPhrase kDisconnect = {"Disconnect User", "User trennen"};
 constexpr const char* kOk = "OK";
 constexpr const char* kKiloBytes = " kB";
 constexpr const char* kUnknown = "??";
@@ -67,19 +65,16 @@ private:
     std::function<void()> onClick_;
 };
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
 }  // namespace
 
 Takti::Takti(TEventLoopBridge& bridge, QWidget* parent) : QDialog(parent), bridge_(bridge) {
     setObjectName("Takti");
     setWindowFlag(Qt::Tool);
-    setWindowTitle(Text(kCaptionDe));
+    setWindowTitle(Text(kCaption.german));
     setModal(false);
 
     auto* column = new QVBoxLayout(this);
-    heading_ = new QLabel(Text(kCaptionDe), this);
+    heading_ = new QLabel(Text(kCaption.german), this);
     heading_->setObjectName("HeadLabel1");
     QFont bold = heading_->font();
     bold.setBold(true);
@@ -107,7 +102,7 @@ Takti::Takti(TEventLoopBridge& bridge, QWidget* parent) : QDialog(parent), bridg
     column->addLayout(grid);
 
     auto* buttons = new QHBoxLayout();
-    button2_ = new QPushButton(Text(kDisconnectDe), this);
+    button2_ = new QPushButton(Text(kDisconnect.german), this);
     button2_->setObjectName("Button2");
     button2_->setAutoDefault(false);
     QObject::connect(button2_, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -206,12 +201,11 @@ void Takti::Button2Click() {
 }
 
 void Takti::setspeak(char letter) {
-    const bool english = letter == 'E';
-    setWindowTitle(Text(english ? kCaptionEn : kCaptionDe));
+    setWindowTitle(Text(letter, kCaption));
     heading_->setText(windowTitle());
     for (int i = 0; i < static_cast<int>(std::size(kRows)); ++i)
-        if (kRows[i].en != nullptr) captions_[i]->setText(Text(english ? kRows[i].en : kRows[i].de));
-    button2_->setText(Text(english ? kDisconnectEn : kDisconnectDe));
+        if (kRows[i].speak.english != nullptr) captions_[i]->setText(Text(letter, kRows[i].speak));
+    button2_->setText(Text(letter, kDisconnect));
 }
 
 void Takti::showEvent(QShowEvent* event) {

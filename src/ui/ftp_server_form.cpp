@@ -21,6 +21,7 @@
 #include "ui/about_window.h"
 #include "ui/active_users_window.h"
 #include "ui/event_loop_bridge.h"
+#include "ui/information_box.h"
 #include "ui/language_question.h"
 #include "ui/logo_splash.h"
 #include "ui/options_dialog.h"
@@ -28,6 +29,7 @@
 #include "ui/screen_log_view.h"
 #include "ui/speed_bar_editor.h"
 #include "ui/status_image.h"
+#include "ui/ui_text.h"
 #include "ui/user_dialog.h"
 
 namespace vftp {
@@ -40,54 +42,50 @@ const char* const kSlogan = "Ihre Dateien, Ihr Server";
 // What setspeak sets, by control: English, German. Speed-bar items get caption and hint alike.
 struct Caption {
     const char* control;
-    const char* en;
-    const char* de;
+    TPhrase text;
 };
 constexpr Caption kCaptions[] = {
-    {"File1", "File", "Datei"},
-    {"MnuStartServer", "Start Server", "Starte Server"},
-    {"MnuStopServer", "Stop Server", "Stoppe Server"},
-    {"MnuQuit", "Close", "Beenden"},
-    {"Tools1", "Options", "Optionen"},
-    {"Cleardisplay1", "Clear Display", "Lösche Display"},
-    {"Verwaltung1", "Users", "Benutzerverwaltung"},
-    {"LschealleUser1", "Disconnect all Users", "Alle Verbindungen trennen"},
-    {"AktiveUser1", "Active Users", "Aktive User"},
-    {"Sprache1", "Language", "Sprache"},
-    {"Deutsch1", "German", "Deutsch"},
-    {"Englisch1", "English", "Englisch"},
-    {"ErwiterteOptionen1", "Advanced options", "Erweiterte Optionen"},
-    {"About1", "About", "Über"},
-    {"MehrInformationen1", "Want to know more?", "Sie wollen mehr wissen?"},
-    {"UeberQt1", "About Qt", "Über Qt"},
-    {"SpeedItem1", "Start Server", "Starte Server"},
-    {"SpeedItem2", "Stop Server", "Stoppe Server"},
-    {"SpeedItem3", "Close", "Beenden"},
-    {"SpeedItem4", "Clear display", "Lösche Display"},
-    {"SpeedItem5", "Users", "Benutzerverwaltung"},
-    {"SpeedItem6", "Disconnect all users", "Alle Verbindungen trennen"},
-    {"SpeedItem7", "Active Users", "Aktive User"},
-    {"SpeedItem8", "German language", "Sprache: Deutsch"},
-    {"SpeedItem9", "English language", "Sprache: Englisch"},
-    {"SpeedItem10", "Advanced options", "Erweiterte Optionen"},
-    {"SpeedItem11", "Want to know more", "Sie wollen mehr wissen"},
-    {"EditiereSpeedbar1", "Edit Menubar", "Editiere Menüleiste"},
-    {"UserInfos1", "Show user info", "Zeige User Info"},
-    {"PingUser1", "Ping user", "Ping User"},
-    {"Usertrennen1", "Disconnect user", "User trennen"},
-    {"ZeigeServer1", "Show Server", "Zeige Server"},
-    {"Schliessen1", "Close Server", "Server beenden"},
+    {"File1", {"File", "Datei"}},
+    {"MnuStartServer", {"Start Server", "Starte Server"}},
+    {"MnuStopServer", {"Stop Server", "Stoppe Server"}},
+    {"MnuQuit", {"Close", "Beenden"}},
+    {"Tools1", {"Options", "Optionen"}},
+    {"Cleardisplay1", {"Clear Display", "Lösche Display"}},
+    {"Verwaltung1", {"Users", "Benutzerverwaltung"}},
+    {"LschealleUser1", {"Disconnect all Users", "Alle Verbindungen trennen"}},
+    {"AktiveUser1", {"Active Users", "Aktive User"}},
+    {"Sprache1", {"Language", "Sprache"}},
+    {"Deutsch1", {"German", "Deutsch"}},
+    {"Englisch1", {"English", "Englisch"}},
+    {"ErwiterteOptionen1", {"Advanced options", "Erweiterte Optionen"}},
+    {"About1", {"About", "Über"}},
+    {"MehrInformationen1", {"Want to know more?", "Sie wollen mehr wissen?"}},
+    {"UeberQt1", {"About Qt", "Über Qt"}},
+    {"SpeedItem1", {"Start Server", "Starte Server"}},
+    {"SpeedItem2", {"Stop Server", "Stoppe Server"}},
+    {"SpeedItem3", {"Close", "Beenden"}},
+    {"SpeedItem4", {"Clear display", "Lösche Display"}},
+    {"SpeedItem5", {"Users", "Benutzerverwaltung"}},
+    {"SpeedItem6", {"Disconnect all users", "Alle Verbindungen trennen"}},
+    {"SpeedItem7", {"Active Users", "Aktive User"}},
+    {"SpeedItem8", {"German language", "Sprache: Deutsch"}},
+    {"SpeedItem9", {"English language", "Sprache: Englisch"}},
+    {"SpeedItem10", {"Advanced options", "Erweiterte Optionen"}},
+    {"SpeedItem11", {"Want to know more", "Sie wollen mehr wissen"}},
+    {"EditiereSpeedbar1", {"Edit Menubar", "Editiere Menüleiste"}},
+    {"UserInfos1", {"Show user info", "Zeige User Info"}},
+    {"PingUser1", {"Ping user", "Ping User"}},
+    {"Usertrennen1", {"Disconnect user", "User trennen"}},
+    {"ZeigeServer1", {"Show Server", "Zeige Server"}},
+    {"Schliessen1", {"Close Server", "Server beenden"}},
 };
-constexpr Caption kStartMinimized = {"StartMinimizedCheckBox", "Start minimized", "Starte minimiert"};
-constexpr Caption kInfoMemoHint = {"InfoMemo", "Servermessages", "Servermeldungen"};
-constexpr Caption kListBox1Hint = {"ListBox1", "Active Users", "Aktive User"};
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+constexpr Caption kStartMinimized = {"StartMinimizedCheckBox", {"Start minimized", "Starte minimiert"}};
+constexpr Caption kInfoMemoHint = {"InfoMemo", {"Servermessages", "Servermeldungen"}};
+constexpr Caption kListBox1Hint = {"ListBox1", {"Active Users", "Aktive User"}};
 
 }  // namespace
 
-TFtpServerForm::TFtpServerForm(EventLoop& loop) : loop_(loop), bridge_(std::make_unique<TEventLoopBridge>(loop)) {
+TFtpServerForm::TFtpServerForm(EventLoop& loop) : bridge_(std::make_unique<TEventLoopBridge>(loop)) {
     setObjectName("FtpServerForm");
     setWindowTitle(kTitle);
     resize(650, 361);
@@ -135,19 +133,14 @@ TFtpServerForm::TFtpServerForm(EventLoop& loop) : loop_(loop), bridge_(std::make
 
     BuildTray();
     aktiv_ = new Takti(*bridge_, this);
-    pingTst_ = new TPingTstForm(loop_, *bridge_, this);
+    pingTst_ = new TPingTstForm(loop, *bridge_, this);
     info_ = new TInfo(this);
     logo_ = new Tform5(this);
     RunOnClick(clientCountLabel_, [this] { AktiveUser1Click(); });
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) AppEvents1Activate();
     });
-    InformationBox = [this](const std::string& text) {
-        // Open, not exec: a box raised inside a loop turn must not hold the server while it waits for OK.
-        auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), Text(text), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
+    InformationBox = [this](const std::string& text) { OpenInformationBox(this, text); };
     LanguageQuestion = [this](char& letter) { return AskLanguageDialog(this, letter); };
 }
 
@@ -288,7 +281,7 @@ void TFtpServerForm::BuildHeader(QWidget* parent) {
     clientCountLabel_->setObjectName("ClientCountLabel");
     row->addWidget(clientCountLabel_);
 
-    startMinimizedCheckBox_ = new QCheckBox(Text(kStartMinimized.de), band);
+    startMinimizedCheckBox_ = new QCheckBox(Text(kStartMinimized.text.german), band);
     startMinimizedCheckBox_->setObjectName("StartMinimizedCheckBox");
     QObject::connect(startMinimizedCheckBox_, &QCheckBox::toggled, this, [this](bool checked) {
         if (app_ != nullptr) app_->Options.StartMinimizedCheckBox = checked;
@@ -303,12 +296,12 @@ void TFtpServerForm::BuildTray() {
     tray_ = new QSystemTrayIcon(QIcon(DrawLamp(QColor(0, 190, 0), 16, 16)), this);
     tray_->setObjectName("ASTrayIcon1");
     tray_->setToolTip(kTitle);
-    trayMenu_ = new QMenu(this);
-    trayMenu_->setObjectName("PopupMenu1");
-    trayMenu_->addAction(actions_["ZeigeServer1"]);
-    trayMenu_->addSeparator();
-    trayMenu_->addAction(actions_["Schliessen1"]);
-    tray_->setContextMenu(trayMenu_);
+    auto* trayMenu = new QMenu(this);
+    trayMenu->setObjectName("PopupMenu1");
+    trayMenu->addAction(actions_["ZeigeServer1"]);
+    trayMenu->addSeparator();
+    trayMenu->addAction(actions_["Schliessen1"]);
+    tray_->setContextMenu(trayMenu);
     QObject::connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) ZeigeServer1Click();
     });
@@ -431,8 +424,7 @@ bool TFtpServerForm::AskLanguage(char& letter) {
 
 void TFtpServerForm::ApplyLanguage(char letter) {
     if (displayLost_) return;
-    const bool english = letter == 'E';
-    auto pick = [english](const Caption& c) { return Text(english ? c.en : c.de); };
+    auto pick = [letter](const Caption& c) { return Text(letter, c.text); };
     for (const Caption& caption : kCaptions) {
         const QString text = pick(caption);
         if (auto menu = menus_.find(caption.control); menu != menus_.end()) {

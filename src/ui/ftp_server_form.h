@@ -106,7 +106,6 @@ private:
     void UeberQt1Click();
     void EditiereSpeedbar1Click();  // the speed bar's customising window, not modal
 
-    EventLoop& loop_;
     TFtpServerApp* app_ = nullptr;
     std::unique_ptr<TEventLoopBridge> bridge_;
     std::map<std::string, QAction*> actions_;  // by control name
@@ -119,7 +118,6 @@ private:
     QListWidget* listBox1_ = nullptr;
     QLabel* statusPanel0_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
-    QMenu* trayMenu_ = nullptr;
     TLineList* userList_ = nullptr;
     int userListSubscription_ = 0;
     bool closeRequested_ = false;

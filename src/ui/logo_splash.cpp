@@ -67,8 +67,7 @@ void Tform5::paintEvent(QPaintEvent*) {
     font.setPointSize(10);
     font.setBold(false);
     p.setFont(font);
-    p.drawText(QRect(130, 90, width() - 140, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               "FTP server");
+    p.drawText(QRect(130, 90, width() - 140, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, "FTP server");
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));

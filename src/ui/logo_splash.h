@@ -20,7 +20,6 @@ public:
     void ShowLogo();
     // One tick of the timer; the eighth closes the window. Public so tests need not wait the seconds.
     void Tick();
-    int Ticks() const { return ticks_; }
     QTimer& Timer() { return timer_; }
 
 protected:

@@ -6,14 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/ftp_server_app.h"
+#include "ui/information_box.h"
 #include "ui/options_rules.h"
+#include "ui/ui_text.h"
 
 namespace vftp {
 
@@ -31,46 +32,42 @@ const char* const kMemo3Design = "HINWEIS:\nDiese Funktion verhindert \ndas Einl
 // What setspeak sets, by control: English, German. "Optionen" is the window caption.
 struct Caption {
     const char* control;
-    const char* en;
-    const char* de;
+    TPhrase text;
 };
 constexpr Caption kCaptions[] = {
-    {"Optionen", "Options", "Optionen"},
-    {"cb1", "BFP Brute Force Protection", "BFP Brute Force Protection aktivieren"},
-    {"cb2", "Enable auto-counterattack", "Automatische Gegenmaßnamen aktivieren"},
-    {"Button2", "REINIT BFP", "BFP neu initialisieren"},
-    {"Label1", "max. Users (0=unlimited)", "maximal gleichzeitige User (0=unbegrenzt)"},
-    {"cb3", "No double login", "kein doppeltes Einloggen zulassen"},
-    {"cb4", "Save messages in logfile", "Ereignisse in Logdatei speichern"},
-    {"cb5", "Disconnect after", "Clients nach"},
-    {"Label2", "min. Idletime", "min. ohne Anfrage trennen"},
-    {"cb6", "Show drives in filesystem", "Freigegebene Laufwerke im Dateisystem anzeigen"},
-    {"logev", "log all events", "Alle Events loggen"},
-    {"TabSheet2", "Virtual Textfile", "Virtuelle Textdatei"},
-    {"cb20", "Show virtual messagefile in filesystem", "Messagedatei in Filesystem einhängen"},
-    {"Label3", "Filename without extension: ", "Name der Datei ohne Dateierweiterung: "},
-    {"Label4", "Text in file (Message):", "Inhalt der Datei (Nachricht):"},
-    {"TabSheet3", "Files not allowed", "Nicht zugelassene Dateien"},
-    {"Label5", "Filetype not allowed:", "Gesperrter Dateityp:"},
-    {"Button3", "Add", "Hinzufügen"},
-    {"Memo2", "Information: This feature does not allow the upload of not allowed filetypes.",
-     "HINWEIS: Diese Funktion verhindert den Upload von gesperrten Dateien."},
-    {"Label6", "This filetypes are not allowed:", "Derzeit gesperrte Dateitypen:"},
-    {"Button4", "Delete selected filetype", "Markierte Dateisperre löschen"},
-    {"TabSheet4", "Block IP", "IP-Sperre"},
-    {"Label7", "IP to block:", "gesperrte IP:"},
-    {"Button5", "Add", "Hinzufügen"},
-    {"Label8", "This IPs are not allowed:", "Derzeit gesperrte IPs:"},
-    {"Button6", "Delete selected IP", "Markierte IP löschen"},
-    {"cb200", "activate Ratio (bytebased ratio)", "Ratio aktivieren (orientiert sich an übertragenen Bytes)"},
-    {"cb201", "activate Ratio (filebased ratio)", "Ratio aktivieren (orientiert sich an übertragenen Dateien)"},
-    {"Button7", "Restore ratio default", "Lösche alle bisher gespeicherten Ratiowerte"},
+    {"Optionen", {"Options", "Optionen"}},
+    {"cb1", {"BFP Brute Force Protection", "BFP Brute Force Protection aktivieren"}},
+    {"cb2", {"Enable auto-counterattack", "Automatische Gegenmaßnamen aktivieren"}},
+    {"Button2", {"REINIT BFP", "BFP neu initialisieren"}},
+    {"Label1", {"max. Users (0=unlimited)", "maximal gleichzeitige User (0=unbegrenzt)"}},
+    {"cb3", {"No double login", "kein doppeltes Einloggen zulassen"}},
+    {"cb4", {"Save messages in logfile", "Ereignisse in Logdatei speichern"}},
+    {"cb5", {"Disconnect after", "Clients nach"}},
+    {"Label2", {"min. Idletime", "min. ohne Anfrage trennen"}},
+    {"cb6", {"Show drives in filesystem", "Freigegebene Laufwerke im Dateisystem anzeigen"}},
+    {"logev", {"log all events", "Alle Events loggen"}},
+    {"TabSheet2", {"Virtual Textfile", "Virtuelle Textdatei"}},
+    {"cb20", {"Show virtual messagefile in filesystem", "Messagedatei in Filesystem einhängen"}},
+    {"Label3", {"Filename without extension: ", "Name der Datei ohne Dateierweiterung: "}},
+    {"Label4", {"Text in file (Message):", "Inhalt der Datei (Nachricht):"}},
+    {"TabSheet3", {"Files not allowed", "Nicht zugelassene Dateien"}},
+    {"Label5", {"Filetype not allowed:", "Gesperrter Dateityp:"}},
+    {"Button3", {"Add", "Hinzufügen"}},
+    {"Memo2",
+     {"Information: This feature does not allow the upload of not allowed filetypes.",
+      "HINWEIS: Diese Funktion verhindert den Upload von gesperrten Dateien."}},
+    {"Label6", {"This filetypes are not allowed:", "Derzeit gesperrte Dateitypen:"}},
+    {"Button4", {"Delete selected filetype", "Markierte Dateisperre löschen"}},
+    {"TabSheet4", {"Block IP", "IP-Sperre"}},
+    {"Label7", {"IP to block:", "gesperrte IP:"}},
+    {"Button5", {"Add", "Hinzufügen"}},
+    {"Label8", {"This IPs are not allowed:", "Derzeit gesperrte IPs:"}},
+    {"Button6", {"Delete selected IP", "Markierte IP löschen"}},
+    {"cb200", {"activate Ratio (bytebased ratio)", "Ratio aktivieren (orientiert sich an übertragenen Bytes)"}},
+    {"cb201", {"activate Ratio (filebased ratio)", "Ratio aktivieren (orientiert sich an übertragenen Dateien)"}},
+    {"Button7", {"Restore ratio default", "Lösche alle bisher gespeicherten Ratiowerte"}},
 };
-constexpr Caption kSlogan = {"HeadLabel", "Your server, your rules", "Ihr Server, Ihre Regeln"};
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+constexpr Caption kSlogan = {"HeadLabel", {"Your server, your rules", "Ihr Server, Ihre Regeln"}};
 
 QStringList TextLines(const std::vector<std::string>& lines) {
     QStringList list;
@@ -109,7 +106,7 @@ TOptionen::TOptionen(TFtpServerApp& app, QWidget* parent) : QDialog(parent), app
     setModal(true);
 
     auto* column = new QVBoxLayout(this);
-    slogan_ = new QLabel(Text(kSlogan.de), this);
+    slogan_ = new QLabel(Text(kSlogan.text.german), this);
     slogan_->setObjectName(kSlogan.control);
     column->addWidget(slogan_);
     tabs_ = new QTabWidget(this);
@@ -123,12 +120,7 @@ TOptionen::TOptionen(TFtpServerApp& app, QWidget* parent) : QDialog(parent), app
     auto* ok = MakeButton(this, "Button1", "Ok", &TOptionen::Button1Click);
     column->addWidget(ok, 0, Qt::AlignRight);
 
-    InformationBox = [this](const std::string& text) {
-        // Open, not exec: the server goes on serving while the box waits for OK.
-        auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), Text(text), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
+    InformationBox = [this](const std::string& text) { OpenInformationBox(this, text); };
     ShowOptions();
 }
 
@@ -358,8 +350,7 @@ void TOptionen::Button7Click() {
 }
 
 void TOptionen::setspeak(char letter) {
-    const bool english = letter == 'E';
-    auto pick = [english](const Caption& c) { return Text(english ? c.en : c.de); };
+    auto pick = [letter](const Caption& c) { return Text(letter, c.text); };
     for (const Caption& caption : kCaptions) {
         const QString text = pick(caption);
         if (objectName() == caption.control) {

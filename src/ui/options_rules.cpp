@@ -3,14 +3,9 @@
 #include <algorithm>
 
 #include "app/wildcards.h"
+#include "ftp/ftp_text.h"
 
 namespace vftp {
-
-namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-}  // namespace
 
 std::string FileExtensionOf(std::string_view fileName) {
     const size_t at = fileName.find_last_of(".\\:");
@@ -21,7 +16,7 @@ std::string FileExtensionOf(std::string_view fileName) {
 bool AddForbiddenType(std::vector<std::string>& list, std::string_view typed) {
     if (typed.empty()) return false;
     const std::string extension = FileExtensionOf(typed);
-    if (TrimmedText(extension).empty()) return false;
+    if (TrimBlanksAndControls(extension).empty()) return false;
     if (std::find(list.begin(), list.end(), extension) != list.end()) return false;
     list.push_back(extension);
     return true;
@@ -30,9 +25,9 @@ bool AddForbiddenType(std::vector<std::string>& list, std::string_view typed) {
 TAddressVerdict AddBlockedAddress(std::vector<std::string>& list, std::string_view typed) {
     if (typed.empty()) return TAddressVerdict::Empty;
     if (!Match(typed, "*.*.*.*")) return TAddressVerdict::BadFormat;
-    const std::string wanted = TrimmedText(typed);
+    const std::string wanted = TrimBlanksAndControls(typed);
     for (const std::string& line : list)
-        if (TrimmedText(line) == wanted) return TAddressVerdict::AlreadyBlocked;
+        if (TrimBlanksAndControls(line) == wanted) return TAddressVerdict::AlreadyBlocked;
     // Stored without the blanks around it: admission compares whole texts, so "10.0.0.5 " would block nobody.
     list.push_back(wanted);
     return TAddressVerdict::Added;
@@ -52,14 +47,6 @@ bool ExceedsFieldLimit(std::string_view utf8) {
 }
 
 bool NameHasExtension(std::string_view name) { return name.find('.') != std::string_view::npos; }
-
-std::string TrimmedText(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 std::vector<std::string> LinesOf(std::string_view text) {
     std::vector<std::string> lines;

@@ -33,9 +33,6 @@ bool ExceedsFieldLimit(std::string_view utf8);
 constexpr const char* kNameWithoutDot = "WELCOME";
 bool NameHasExtension(std::string_view name);
 
-// Blanks and control characters removed at both ends.
-std::string TrimmedText(std::string_view text);
-
 // The lines of a multi-line field as the option model keeps them: no lines for an empty text, and a final
 // line break does not start a line of its own.
 std::vector<std::string> LinesOf(std::string_view text);

@@ -9,6 +9,7 @@
 
 #include "platform/ping.h"
 #include "ui/event_loop_bridge.h"
+#include "ui/ui_text.h"
 
 namespace vftp {
 
@@ -32,9 +33,6 @@ constexpr const char* kIn = " in ";
 constexpr const char* kMsec = " msec";
 constexpr const char* kUnreachable = "Kann Rechner nicht erreichen (";
 constexpr const char* kUnreachableEnd = ") : ";
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 }  // namespace
 

@@ -41,18 +41,14 @@ void TScreenLogView::Unfollow() {
 
 void TScreenLogView::Changed(const TLineListChange& change) {
     switch (change.kind) {
-        case TLineListChange::Added:
-            pending_.push_back(change.text);
-            break;
+        case TLineListChange::Added: pending_.push_back(change.text); break;
         case TLineListChange::Cleared:
             // Lines still waiting belonged to the text that is gone.
             pending_.clear();
             rebuild_ = false;
             clear();
             return;
-        case TLineListChange::Removed:
-            rebuild_ = true;
-            break;
+        case TLineListChange::Removed: rebuild_ = true; break;
     }
     if (!batch_.isActive()) batch_.start();
 }

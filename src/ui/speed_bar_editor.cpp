@@ -1,4 +1,3 @@
-#include "app/phrase.h"
 #include "ui/speed_bar_editor.h"
 
 #include <QAction>
@@ -9,16 +8,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/ui_text.h"
+
 namespace vftp {
 
 namespace {
 
-// English, German.
-using Caption = TPhrase;
-constexpr Caption kTitle = {"Edit Menubar", "Editiere Menüleiste"};
-constexpr Caption kUp = {"Up", "Nach oben"};
-constexpr Caption kDown = {"Down", "Nach unten"};
-constexpr Caption kClose = {"Close", "Schließen"};
+constexpr TPhrase kTitle = {"Edit Menubar", "Editiere Menüleiste"};
+constexpr TPhrase kUp = {"Up", "Nach oben"};
+constexpr TPhrase kDown = {"Down", "Nach unten"};
+constexpr TPhrase kClose = {"Close", "Schließen"};
 
 const char* const kItemPrefix = "SpeedItem";
 
@@ -92,12 +91,10 @@ TSpeedBarEditor::TSpeedBarEditor(QToolBar& bar, TSettingsStore& store, QWidget* 
 }
 
 void TSpeedBarEditor::setspeak(char letter) {
-    const bool english = letter == 'E';
-    auto pick = [english](const Caption& c) { return QString::fromUtf8(english ? c.english : c.german); };
-    setWindowTitle(pick(kTitle));
-    up_->setText(pick(kUp));
-    down_->setText(pick(kDown));
-    close_->setText(pick(kClose));
+    setWindowTitle(Text(letter, kTitle));
+    up_->setText(Text(letter, kUp));
+    down_->setText(Text(letter, kDown));
+    close_->setText(Text(letter, kClose));
     if (isVisible()) Fill();
 }
 

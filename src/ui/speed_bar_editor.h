@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "config/settings_store.h"
 

@@ -12,27 +12,26 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/phrase.h"
 #include "app/ftp_server_app.h"
 #include "app/user_row_check.h"
 #include "platform/drive_table.h"
+#include "ui/information_box.h"
+#include "ui/ui_text.h"
 #include "ui/user_grid_model.h"
 
 namespace vftp {
 
 namespace {
 
-// English, German.
-using Caption = TPhrase;
-constexpr Caption kWindowCaption = {"FTP Users", "FTP User"};
-constexpr Caption kLabel1 = {"Search for Usernames", "Suche nach Username:"};
-constexpr Caption kCheckBox1 = {"anonymous login enabled", "Anonymous login erlaubt"};
-constexpr Caption kBitBtn2 = {"Advanced options", "Erweiterte Optionen"};
-constexpr Caption kBitBtn1 = {"Update settings", "Aktualisieren"};
+constexpr TPhrase kWindowCaption = {"FTP Users", "FTP User"};
+constexpr TPhrase kLabel1 = {"Search for Usernames", "Suche nach Username:"};
+constexpr TPhrase kCheckBox1 = {"anonymous login enabled", "Anonymous login erlaubt"};
+constexpr TPhrase kBitBtn2 = {"Advanced options", "Erweiterte Optionen"};
+constexpr TPhrase kBitBtn1 = {"Update settings", "Aktualisieren"};
 constexpr const char* kBitBtn3 = "OK";
 constexpr const char* kSpeedButton1Hint = "Alle User löschen / Delete all users";
 constexpr const char* kPickerCaption = "Ordner wählen";
-constexpr Caption kHelp = {
+constexpr TPhrase kHelp = {
     "User names and passwords are case-sensitive.\n"
     "In the column \"Path\" enter the folder you share with this user;\n"
     "a double click on a path cell opens the folder picker.\n"
@@ -55,9 +54,6 @@ constexpr const char* kUserNotFound = "Username nicht gefunden.";
 constexpr const char* kEmptyAllQuestion = "Möchten Sie wirklich alle User löschen?";
 constexpr const char* kCannotWrite1 = "In ";
 constexpr const char* kCannotWrite2 = " kann nicht geschrieben werden";
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 bool IsPathColumn(int column) { return column >= 2 && column <= 5; }
 
@@ -147,11 +143,7 @@ Tverwaltung::Tverwaltung(TFtpServerApp& app, QWidget* parent) : QDialog(parent),
     QObject::connect(bitBtn3_, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
     // Open, not exec: the boxes must not hold the server while they wait.
-    InformationBox = [this](const std::string& text) {
-        auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), Text(text), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
+    InformationBox = [this](const std::string& text) { OpenInformationBox(this, text); };
     WarningQuestion = [this](const std::string& text, std::function<void(bool)> answer) {
         auto* box =
             new QMessageBox(QMessageBox::Warning, windowTitle(), Text(text), QMessageBox::Yes | QMessageBox::No, this);
@@ -193,14 +185,12 @@ void Tverwaltung::FormShow() {
 }
 
 void Tverwaltung::setspeak(char letter) {
-    const bool english = letter == 'E';
-    auto pick = [english](const Caption& c) { return Text(english ? c.english : c.german); };
-    setWindowTitle(pick(kWindowCaption));
-    label1_->setText(pick(kLabel1));
-    checkBox1_->setText(pick(kCheckBox1));
-    bitBtn2_->setText(pick(kBitBtn2));
-    bitBtn1_->setText(pick(kBitBtn1));
-    memo1_->setText(pick(kHelp));
+    setWindowTitle(Text(letter, kWindowCaption));
+    label1_->setText(Text(letter, kLabel1));
+    checkBox1_->setText(Text(letter, kCheckBox1));
+    bitBtn2_->setText(Text(letter, kBitBtn2));
+    bitBtn1_->setText(Text(letter, kBitBtn1));
+    memo1_->setText(Text(letter, kHelp));
     grid_->SetLanguage(letter);
 }
 

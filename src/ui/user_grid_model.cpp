@@ -3,15 +3,13 @@
 #include <QBrush>
 #include <QColor>
 
+#include "ui/ui_text.h"
+
 namespace vftp {
 
 namespace {
 
-struct Heading {
-    const char* en;
-    const char* de;
-};
-constexpr Heading kHeadings[TUserGridModel::kColumns] = {
+constexpr TPhrase kHeadings[TUserGridModel::kColumns] = {
     {"Username", "Username"},
     {"Password", "Passwort"},
     {"Path", "Pfad"},
@@ -21,8 +19,6 @@ constexpr Heading kHeadings[TUserGridModel::kColumns] = {
     {"Rights", "Rechte"},
     {"Ratio(in/out)", "Ratio(in/out)"},
 };
-
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // The row's text for a grid column (0 name, 1 password, 2-5 paths, 6 rights, 7 ratio).
 template <class Row>
@@ -81,7 +77,7 @@ bool TUserGridModel::setData(const QModelIndex& index, const QVariant& value, in
 
 QVariant TUserGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
-        return QString::fromUtf8(english_ ? kHeadings[section].en : kHeadings[section].de);
+        return Text(letter_, kHeadings[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -91,7 +87,7 @@ Qt::ItemFlags TUserGridModel::flags(const QModelIndex& index) const {
 }
 
 void TUserGridModel::SetLanguage(char letter) {
-    english_ = letter == 'E';
+    letter_ = letter;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
 }
 

@@ -48,7 +48,7 @@ private:
     const std::string& Field(int row, int column) const;
 
     std::array<TUserRow, kUserSlotCount> rows_;
-    bool english_ = false;
+    char letter_ = 'G';
 };
 
 }  // namespace vftp

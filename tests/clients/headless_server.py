@@ -26,13 +26,12 @@ def client_path(host_path):
 class Home:
     """A temporary home folder; `ini` sections are written to vftp.ini before any command runs."""
 
-    def __init__(self, binary, ini=None, init_spk=True):
+    def __init__(self, binary, ini=None):
         self.binary = binary
         self.tmp = tempfile.TemporaryDirectory(prefix="vftp-home-")
         self.path = os.path.realpath(self.tmp.name)
-        if init_spk:
-            with open(os.path.join(self.path, "init.spk"), "w") as f:
-                f.write("chosen\n")
+        with open(os.path.join(self.path, "init.spk"), "w") as f:
+            f.write("chosen\n")
         if ini:
             with open(os.path.join(self.path, "vftp.ini"), "w") as f:
                 for section, keys in ini.items():

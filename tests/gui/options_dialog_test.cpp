@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ftp/ftp_text.h"
 #include "ui/ftp_server_form.h"
 #include "ui/options_rules.h"
 #include "unit/app/app_fixture.h"
@@ -77,7 +78,7 @@ TEST(OptionsRules, BlockedAddressNeedsThreeDotsAndIsNotListedTwice) {
         ASSERT_EQ(list.size(), added ? 2u : 1u) << c.typed;
         // Stored trimmed, so the admission's whole-text comparison can match it.
         if (added) {
-            EXPECT_EQ(list.back(), TrimmedText(c.typed));
+            EXPECT_EQ(list.back(), TrimBlanksAndControls(c.typed));
         }
     }
 }

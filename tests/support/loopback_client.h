@@ -99,7 +99,6 @@ class ScriptedClient : public LoopbackSocket {
 public:
     explicit ScriptedClient(int port) : LoopbackSocket(ConnectLoopback(port)) {}
 
-    bool Connected() const { return Fd() >= 0; }
     bool Send(const std::string& bytes) {
         size_t off = 0;
         for (int tries = 0; off < bytes.size() && tries < 10000; ++tries) {
