@@ -11,7 +11,6 @@
 #include <cstdio>
 
 #include "platform/drive_table.h"
-#include "platform/file_search.h"
 
 namespace vftp {
 
@@ -29,12 +28,6 @@ std::optional<struct stat> StatFollow(std::string_view localPath) {
     struct stat info {};
     if (!host || ::stat(host->c_str(), &info) != 0) return std::nullopt;
     return info;
-}
-
-std::optional<SearchEntry> Describe(std::string_view localPath) {
-    const auto host = Host(localPath);
-    if (!host) return std::nullopt;
-    return DescribeHostPath(*host, ".");
 }
 
 // Cuts a date-time to what a DOS date holds: even seconds, no milliseconds, years 1980 to 2107.
@@ -98,19 +91,6 @@ std::int64_t FileSize(std::string_view localPath) {
     const auto info = StatFollow(localPath);
     if (!info || S_ISDIR(info->st_mode)) return -1;
     return static_cast<std::int64_t>(info->st_size);
-}
-
-std::optional<TDateTime> FileAge(std::string_view localPath) {
-    const auto entry = Describe(localPath);
-    if (!entry) return std::nullopt;
-    return entry->Time;
-}
-
-std::optional<TDateTime> FileAgeUtc(std::string_view localPath) {
-    const auto entry = Describe(localPath);
-    if (!entry) return std::nullopt;
-    const timespec& t = entry->ModifyTimeUnix;
-    return UtcDateTimeFromTimeT(t.tv_sec) + static_cast<double>(t.tv_nsec) / 86400e9;
 }
 
 bool SetFileDateLocal(std::string_view localPath, TDateTime localTime) {

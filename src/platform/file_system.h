@@ -21,11 +21,6 @@ bool IsDirectory(std::string_view localPath);
 // Size of a file in bytes, -1 when there is no file (a folder counts as none).
 std::int64_t FileSize(std::string_view localPath);
 
-// Last modification time as a local date-time; nullopt when nothing is there.
-std::optional<TDateTime> FileAge(std::string_view localPath);
-// The same instant as a UTC date-time (for time stamps sent to clients).
-std::optional<TDateTime> FileAgeUtc(std::string_view localPath);
-
 // Set a file's last modification time at the two-second resolution of DOS dates (seconds are cut to an
 // even number, milliseconds dropped). The file must be a regular file that can be opened for writing, and
 // the date must lie in the DOS range (years 1980 to 2107); otherwise false.

@@ -81,9 +81,6 @@ TEST_F(FileSystemTest, SetFileDateLocalCutsToTwoSeconds) {
     ASSERT_TRUE(SetFileDateLocal(L("f"), wanted));
     const TDateTime stored = EncodeDateTime(2021, 6, 15, 12, 34, 56, 0);
     EXPECT_EQ(MTime("f"), DateTimeToTimeT(stored));
-    const auto age = FileAge(L("f"));
-    ASSERT_TRUE(age);
-    EXPECT_NEAR(*age, stored, 1e-9);
 }
 
 TEST_F(FileSystemTest, SetFileDateUtcTakesTheFieldsAsUtc) {
@@ -97,9 +94,6 @@ TEST_F(FileSystemTest, SetFileDateUtcTakesTheFieldsAsUtc) {
     fields.tm_min = 4;
     fields.tm_sec = 4;
     EXPECT_EQ(MTime("f"), ::timegm(&fields));
-    const auto utc = FileAgeUtc(L("f"));
-    ASSERT_TRUE(utc);
-    EXPECT_NEAR(*utc, EncodeDateTime(2021, 1, 2, 3, 4, 4, 0), 1e-9);
 }
 
 TEST_F(FileSystemTest, SetFileDateFailures) {
@@ -120,16 +114,6 @@ TEST_F(FileSystemTest, SetFileDateFailures) {
         EXPECT_FALSE(SetFileDateLocal(L("ro"), valid));
         EXPECT_EQ(MTime("ro"), before);
     }
-}
-
-TEST_F(FileSystemTest, FileAgeOfAFolderThroughItsTrailingSeparator) {
-    ASSERT_EQ(::mkdir(H("dir").c_str(), 0755), 0);
-    const timespec times[2] = {{1'200'000'000, 0}, {1'200'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, H("dir").c_str(), times, 0), 0);
-    const auto age = FileAge(L("dir\\"));
-    ASSERT_TRUE(age);
-    EXPECT_DOUBLE_EQ(*age, DateTimeFromTimeT(1'200'000'000));
-    EXPECT_FALSE(FileAge(L("missing")));
 }
 
 TEST_F(FileSystemTest, RenameNeverReplacesATarget) {
