@@ -17,6 +17,7 @@
 namespace vftp {
 
 class TNetLogger;
+enum class ListingKind : int;
 
 enum TFtpsOption : unsigned { ftpsCwdCheck = 1u << 0, ftpsCdupHome = 1u << 1 };
 using TFtpsOptions = unsigned;
@@ -202,8 +203,9 @@ private:
     void CommandNLST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
     void CommandMLSD(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
     void CommandMLST(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);
-    // LIST, NLST and MLSD: the listing into TransferStream, then the download; kind 0 names, 1 long, 2 facts.
-    void PrepareListing(TFtpCtrlSocket& Client, std::string& Params, std::string& Answer, int kind);
+    // LIST, NLST and MLSD after their login check: the listing into TransferStream, then the download.
+    void PrepareListing(TFtpCtrlSocket& Client, uint8_t command, std::string& Params, std::string& Answer,
+                        ListingKind kind);
 
     // File management (ftp_cmd_files.cpp).
     void CommandDELE(TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params, std::string& Answer);

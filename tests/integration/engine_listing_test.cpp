@@ -183,6 +183,21 @@ TEST_F(Listings, FailedPreparationGivesUpThePassiveConnection) {
     EXPECT_EQ(List("NLST a.txt").data, "a.txt\r\n");
 }
 
+TEST_F(Listings, ListingRefusedForWantOfLoginLeavesThePassiveConnectionWaiting) {
+    auto data = OpenPassive();
+    if (!data) GTEST_SKIP() << "passive mode is not available";
+    // USER again logs the session out with its passive connection open.
+    EXPECT_EQ(Command(*c_, "USER joe"), "331 Password required for joe.\r\n");
+    for (const char* cmd : {"LIST", "NLST", "MLSD"})
+        EXPECT_EQ(Command(*c_, cmd), "530 Please login with USER and PASS.\r\n") << cmd;
+    EXPECT_EQ(Command(*c_, "PASS secret"), "230 User joe logged in.\r\n");
+    EXPECT_EQ(Command(*c_, "NLST a.txt"), "150 Opening data connection for directory list.\r\n");
+    EXPECT_TRUE(WaitClosed(*data));
+    EXPECT_EQ(data->Received(), "a.txt\r\n");
+    data.reset();
+    EXPECT_EQ(ReadLine(*c_), "226 File sent ok\r\n");
+}
+
 TEST_F(Listings, ListingDuringADownloadLeavesTheDownloadWhole) {
     const std::string content(3 * 1024 * 1024, 'z');
     std::ofstream(Host("big.bin"), std::ios::binary) << content;
