@@ -57,9 +57,9 @@ constexpr StatusEntry kStatusTexts[] = {
 };
 
 // Name lookup failures as the socket layer numbers them.
-constexpr int kHostNotFound = 11001;
-constexpr int kTryAgain = 11002;
-constexpr int kNoRecovery = 11003;
+constexpr uint16_t kHostNotFound = 11001;
+constexpr uint16_t kTryAgain = 11002;
+constexpr uint16_t kNoRecovery = 11003;
 
 constexpr uint8_t kEchoReply = 0;
 constexpr uint8_t kUnreachable = 3;
@@ -106,15 +106,38 @@ int StatusOfErrno(int error) {
     }
 }
 
-std::string Dotted(uint32_t networkOrder) {
+}  // namespace
+
+Ipv4Lookup LookupIpv4(const std::string& host, bool wantCanonicalName) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    if (wantCanonicalName) hints.ai_flags = AI_CANONNAME;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    Ipv4Lookup result;
+    if (rc != 0 || found == nullptr) {
+        result.Error = rc == EAI_AGAIN ? kTryAgain : rc == EAI_NONAME ? kHostNotFound : kNoRecovery;
+    } else {
+        result.Address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+        if (found->ai_canonname != nullptr) result.CanonicalName = found->ai_canonname;
+    }
+    if (found != nullptr) freeaddrinfo(found);
+    return result;
+}
+
+std::optional<uint32_t> ParseDottedIpv4(const std::string& text) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return std::nullopt;
+    return parsed.s_addr;
+}
+
+std::string DottedIpv4(uint32_t networkOrder) {
     in_addr a{};
     a.s_addr = networkOrder;
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &a, text, sizeof text);
     return text;
 }
-
-}  // namespace
 
 TICMP::TICMP() {
     // The datagram kind needs no privilege where net.ipv4.ping_group_range admits the process's group.
@@ -141,28 +164,21 @@ void TICMP::Display(const std::string& text) {
 }
 
 bool TICMP::Resolve() {
-    in_addr parsed{};
-    if (inet_pton(AF_INET, address_.c_str(), &parsed) == 1) {
-        ipv4_ = parsed.s_addr;
+    if (const auto parsed = ParseDottedIpv4(address_)) {
+        ipv4_ = *parsed;
         hostName_ = address_;
     } else {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_flags = AI_CANONNAME;
-        addrinfo* found = nullptr;
-        const int rc = getaddrinfo(address_.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || found == nullptr) {
-            lastStatus_ = rc == EAI_AGAIN ? kTryAgain : rc == EAI_NONAME ? kHostNotFound : kNoRecovery;
+        const Ipv4Lookup found = LookupIpv4(address_, true);
+        if (found.Error != 0) {
+            lastStatus_ = found.Error;
             ipv4_ = 0xFFFFFFFFu;
             Display(kUnableToResolve + address_);
-            if (found != nullptr) freeaddrinfo(found);
             return false;
         }
-        ipv4_ = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-        hostName_ = found->ai_canonname != nullptr ? found->ai_canonname : address_;
-        freeaddrinfo(found);
+        ipv4_ = found.Address;
+        hostName_ = found.CanonicalName.value_or(address_);
     }
-    hostIP_ = Dotted(ipv4_);
+    hostIP_ = DottedIpv4(ipv4_);
     resolved_ = true;
     return true;
 }

@@ -5,9 +5,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vftp {
+
+// IPv4 host-name lookup shared by TICMP::Resolve and TPing's lookup thread.
+struct Ipv4Lookup {
+    uint16_t Error = 0;                        // 11001 host not found, 11002 try again, 11003 no recovery
+    uint32_t Address = 0xFFFFFFFFu;            // first address, network order
+    std::optional<std::string> CanonicalName;  // when asked for and the resolver gave one
+};
+// Blocking lookup by name.
+Ipv4Lookup LookupIpv4(const std::string& host, bool wantCanonicalName);
+// A dotted address in network order; nullopt for anything else.
+std::optional<uint32_t> ParseDottedIpv4(const std::string& text);
+std::string DottedIpv4(uint32_t networkOrder);
 
 // The first fields of the last reply record.
 struct TIcmpEchoReply {

@@ -1,10 +1,5 @@
 #include "platform/ping.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,30 +11,16 @@ namespace {
 
 constexpr uint32_t kLookupDoneMsg = 1026;
 
-// Name lookup failures as the socket layer numbers them.
-constexpr uint16_t kHostNotFound = 11001;
-constexpr uint16_t kTryAgain = 11002;
-constexpr uint16_t kNoRecovery = 11003;
-
 struct LookupResult {
     uint16_t error = 0;
     std::string address;  // dotted
 };
 
 LookupResult Lookup(const std::string& host) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    const Ipv4Lookup found = LookupIpv4(host, false);
     LookupResult result;
-    if (rc != 0 || found == nullptr) {
-        result.error = rc == EAI_AGAIN ? kTryAgain : rc == EAI_NONAME ? kHostNotFound : kNoRecovery;
-    } else {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-        result.address = text;
-    }
-    if (found != nullptr) freeaddrinfo(found);
+    result.error = found.Error;
+    if (found.Error == 0) result.address = DottedIpv4(found.Address);
     return result;
 }
 
@@ -91,11 +72,8 @@ void TPing::ResolveHost(const std::string& host) {
         pending_ = 0;
     }
     dnsResult_.clear();
-    in_addr parsed{};
-    if (inet_pton(AF_INET, host.c_str(), &parsed) == 1) {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &parsed, text, sizeof text);
-        dnsResult_ = text;
+    if (const auto parsed = ParseDottedIpv4(host)) {
+        dnsResult_ = DottedIpv4(*parsed);
         if (OnDnsLookupDone) OnDnsLookupDone(0);
         return;
     }

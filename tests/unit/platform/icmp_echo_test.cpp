@@ -54,5 +54,50 @@ TEST(IcmpEcho, WithoutPermissionThePingFailsWithItsReason) {
     EXPECT_EQ(result, kAsExpected);
 }
 
+// Resolve: a dotted address is taken as it is, a name is looked up, and a failed lookup says so.
+TEST(IcmpEcho, ResolveTakesDottedAddressesAndLooksUpNames) {
+    struct Case {
+        const char* address;
+        bool resolves;
+        const char* hostIP;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, "127.0.0.1"},
+        {"10.1.2.3", true, "10.1.2.3"},
+        {"localhost", true, "127.0.0.1"},
+        {"no-such-host.invalid", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        TICMP icmp;
+        std::vector<std::string> lines;
+        icmp.OnDisplay = [&](const std::string& line) { lines.push_back(line); };
+        icmp.SetAddress(c.address);
+        EXPECT_EQ(icmp.Resolve(), c.resolves);
+        if (c.resolves) {
+            EXPECT_EQ(icmp.HostIP(), c.hostIP);
+            EXPECT_FALSE(icmp.HostName().empty());
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_GE(icmp.LastStatus(), 11001);
+            EXPECT_LE(icmp.LastStatus(), 11003);
+            EXPECT_EQ(lines, std::vector<std::string>{std::string("Unable to resolve ") + c.address});
+        }
+    }
+}
+
+TEST(IcmpEcho, LookupGivesTheCanonicalNameOnlyWhenAskedFor) {
+    const Ipv4Lookup plain = LookupIpv4("localhost", false);
+    ASSERT_EQ(plain.Error, 0);
+    EXPECT_EQ(DottedIpv4(plain.Address), "127.0.0.1");
+    EXPECT_FALSE(plain.CanonicalName);
+    const Ipv4Lookup named = LookupIpv4("localhost", true);
+    ASSERT_EQ(named.Error, 0);
+    EXPECT_TRUE(named.CanonicalName);
+    const Ipv4Lookup missing = LookupIpv4("no-such-host.invalid", true);
+    EXPECT_NE(missing.Error, 0);
+    EXPECT_EQ(missing.Address, 0xFFFFFFFFu);
+}
+
 }  // namespace
 }  // namespace vftp
