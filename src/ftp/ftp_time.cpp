@@ -6,8 +6,6 @@ namespace vftp {
 
 namespace {
 
-constexpr double kMinutesPerDay = 1440.0;
-
 // Characters `first` to `first + count - 1` (counted from 1) read by the
 // number parser; missing characters are simply not there.
 int NumberAt(std::string_view text, std::size_t first, std::size_t count) {
@@ -60,49 +58,6 @@ TDateTime ParseTimeStamp(std::string_view text) {
         return -1;
     }
     return date + time;
-}
-
-TDateTime LocalToUtc(TDateTime local, int biasMinutes) { return local + biasMinutes / kMinutesPerDay; }
-
-TDateTime UtcToLocal(TDateTime utc, int biasMinutes) { return utc - biasMinutes / kMinutesPerDay; }
-
-TDateTime LocalToUtc(TDateTime local) { return LocalToUtc(local, TimeZoneBiasMinutesAt(local)); }
-
-TDateTime UtcToLocal(TDateTime utc) { return UtcToLocal(utc, TimeZoneBiasMinutesAtUtc(utc)); }
-
-std::optional<std::uint32_t> DateTimeToDos(TDateTime value) {
-    const DateTimeParts p = DecodeDateTime(value);
-    if (p.year < 1980 || p.year > 2107) {
-        return std::nullopt;
-    }
-    const auto date = static_cast<std::uint32_t>(((p.year - 1980) << 9) | (p.month << 5) | p.day);
-    const auto time = static_cast<std::uint32_t>((p.hour << 11) | (p.minute << 5) | (p.second / 2));
-    return (date << 16) | time;
-}
-
-std::optional<TDateTime> DosToDateTime(std::uint32_t dos) {
-    const std::uint32_t date = dos >> 16;
-    const std::uint32_t time = dos & 0xFFFFU;
-    DateTimeParts p;
-    p.year = static_cast<int>(date >> 9) + 1980;
-    p.month = static_cast<int>((date >> 5) & 0x0FU);
-    p.day = static_cast<int>(date & 0x1FU);
-    p.hour = static_cast<int>(time >> 11);
-    p.minute = static_cast<int>((time >> 5) & 0x3FU);
-    p.second = static_cast<int>(time & 0x1FU) * 2;
-    TDateTime result = 0;
-    if (!TryEncodeDateTime(p, result)) {
-        return std::nullopt;
-    }
-    return result;
-}
-
-std::optional<TDateTime> RoundToDosTime(TDateTime value) {
-    const std::optional<std::uint32_t> dos = DateTimeToDos(value);
-    if (!dos) {
-        return std::nullopt;
-    }
-    return DosToDateTime(*dos);
 }
 
 }  // namespace vftp

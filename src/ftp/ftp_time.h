@@ -1,9 +1,7 @@
-// Time texts of MDTM and MFMT ("YYYYMMDDHHNNSS.ZZZ"), the local/UTC shift and
-// the two-second DOS resolution at which file dates are set. No file access.
+// Time texts of MDTM and MFMT ("YYYYMMDDHHNNSS.ZZZ"). No file access.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,20 +19,5 @@ std::string FormatTimeStamp(TDateTime value);
 // 0/above 31; -1 for any other invalid date or time. Milliseconds are read
 // from characters 16-18 only when the text has at least 18 characters.
 TDateTime ParseTimeStamp(std::string_view text);
-
-// UTC = local + bias. Each uses the bias in force at the moment converted, so a
-// winter date keeps its winter offset in summer.
-TDateTime LocalToUtc(TDateTime local);
-TDateTime UtcToLocal(TDateTime utc);
-// The same with a given bias in minutes.
-TDateTime LocalToUtc(TDateTime local, int biasMinutes);
-TDateTime UtcToLocal(TDateTime utc, int biasMinutes);
-
-// DOS date (high word) and time (low word); seconds are kept in two-second
-// steps, milliseconds dropped. Only years 1980 to 2107 fit: nullopt otherwise.
-std::optional<std::uint32_t> DateTimeToDos(TDateTime value);
-std::optional<TDateTime> DosToDateTime(std::uint32_t dos);
-// `value` as it reads back after a round trip through the DOS format.
-std::optional<TDateTime> RoundToDosTime(TDateTime value);
 
 }  // namespace vftp

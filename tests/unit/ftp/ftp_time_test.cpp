@@ -2,12 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
-
-#include "support/time_zone.h"
 
 namespace vftp {
 namespace {
@@ -84,61 +79,6 @@ TEST(FtpTime, FormatterAndParserRoundTrip) {
     }
     const TDateTime value = EncodeDateTime(2031, 8, 17, 4, 5, 6, 789);
     EXPECT_EQ(ParseTimeStamp(FormatTimeStamp(value)), value);
-}
-
-class FtpTimeZone : public ::testing::Test {
-protected:
-    void SetUp() override { zone_.Use("CET-1CEST,M3.5.0,M10.5.0/3"); }
-
-private:
-    test::TimeZoneGuard zone_;
-};
-
-TEST_F(FtpTimeZone, LocalAndUtcUseTheOffsetOfTheirOwnDate) {
-    const TDateTime winter = EncodeDateTime(2024, 1, 15, 12, 0, 0, 250);
-    const TDateTime summer = EncodeDateTime(2024, 7, 15, 12, 0, 0, 250);
-    EXPECT_EQ(FormatTimeStamp(LocalToUtc(winter)), "20240115110000.250");
-    EXPECT_EQ(FormatTimeStamp(LocalToUtc(summer)), "20240715100000.250");
-    EXPECT_EQ(FormatTimeStamp(UtcToLocal(ParseTimeStamp("20240115110000.250"))), "20240115120000.250");
-    EXPECT_EQ(FormatTimeStamp(UtcToLocal(ParseTimeStamp("20240715100000.250"))), "20240715120000.250");
-    // Across the change to summer time: 00:59:59 UTC is still winter, 01:00:00 UTC is summer.
-    EXPECT_EQ(FormatTimeStamp(UtcToLocal(ParseTimeStamp("20240331005959"))), "20240331015959.000");
-    EXPECT_EQ(FormatTimeStamp(UtcToLocal(ParseTimeStamp("20240331010000"))), "20240331030000.000");
-}
-
-TEST(FtpTime, ExplicitBias) {
-    const TDateTime noon = EncodeDateTime(2024, 1, 15, 12, 0, 0, 0);
-    EXPECT_EQ(FormatTimeStamp(LocalToUtc(noon, -60)), "20240115110000.000");
-    EXPECT_EQ(FormatTimeStamp(LocalToUtc(noon, 300)), "20240115170000.000");
-    EXPECT_EQ(FormatTimeStamp(UtcToLocal(noon, 300)), "20240115070000.000");
-    EXPECT_EQ(FormatTimeStamp(LocalToUtc(EncodeDateTime(2024, 1, 15, 23, 30, 0, 0), 120)), "20240116013000.000");
-}
-
-TEST(FtpTime, DosResolution) {
-    EXPECT_EQ(DateTimeToDos(EncodeDateTime(2024, 3, 5, 7, 8, 9, 999)), 0x58653904U);
-    EXPECT_EQ(DateTimeToDos(EncodeDate(1980, 1, 1)), 0x00210000U);
-    EXPECT_EQ(DosToDateTime(0x58653904U), EncodeDateTime(2024, 3, 5, 7, 8, 8, 0));
-
-    struct Case {
-        TDateTime in;
-        std::optional<TDateTime> out;
-    };
-    const Case cases[] = {
-        {EncodeDateTime(2024, 3, 5, 7, 8, 9, 999), EncodeDateTime(2024, 3, 5, 7, 8, 8, 0)},
-        {EncodeDateTime(2024, 3, 5, 7, 8, 10, 500), EncodeDateTime(2024, 3, 5, 7, 8, 10, 0)},
-        {EncodeDateTime(2024, 12, 31, 23, 59, 59, 0), EncodeDateTime(2024, 12, 31, 23, 59, 58, 0)},
-        {EncodeDateTime(2107, 12, 31, 23, 59, 59, 0), EncodeDateTime(2107, 12, 31, 23, 59, 58, 0)},
-        {EncodeDateTime(1979, 12, 31, 23, 59, 59, 0), std::nullopt},
-        {EncodeDate(2108, 1, 1), std::nullopt},
-        {-1e9, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(RoundToDosTime(c.in), c.out) << FormatTimeStamp(c.in);
-    }
-    // Fields that no date can have.
-    EXPECT_EQ(DosToDateTime(0), std::nullopt);                              // month 0, day 0
-    EXPECT_EQ(DosToDateTime((0x0021U << 16) | (24U << 11)), std::nullopt);  // hour 24
-    EXPECT_EQ(DosToDateTime((0x0021U << 16) | 30U), std::nullopt);          // second 60
 }
 
 }  // namespace
