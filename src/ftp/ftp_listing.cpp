@@ -27,8 +27,6 @@ bool IsProgramName(std::string_view name) {
     return ext == ".EXE" || ext == ".COM" || ext == ".BAT";
 }
 
-std::string Pad2(int value) { return ZeroPadded(static_cast<std::uint16_t>(value), 2); }
-
 }  // namespace
 
 ListingPattern ChooseListingPattern(const std::string& currentDirectory, const std::string& params,
@@ -72,9 +70,8 @@ std::string LongLine(const SearchEntry& entry, int currentYear) {
 }
 
 std::string FactTime(const timespec& instant) {
-    const DateTimeParts p = DecodeDateTime(UtcDateTimeFromTimeT(instant.tv_sec));
-    return ZeroPadded(static_cast<std::uint16_t>(p.year), 4) + Pad2(p.month) + Pad2(p.day) + Pad2(p.hour) +
-           Pad2(p.minute) + Pad2(p.second);
+    // Whole seconds: the stamp without its ".ZZZ".
+    return FormatTimeStamp(UtcDateTimeFromTimeT(instant.tv_sec)).substr(0, 14);
 }
 
 std::string FactsText(const SearchEntry& entry) {
