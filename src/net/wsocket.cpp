@@ -58,12 +58,7 @@ TCustomWSocket::~TCustomWSocket() {
         } catch (...) {
         }
     }
-    // A handle left behind by a failed Listen or Connect.
-    if (hSocket_ != INVALID_SOCKET) {
-        UnwatchHandle();
-        ::close(hSocket_);
-        hSocket_ = INVALID_SOCKET;
-    }
+    DropHandle();  // a handle left behind by a failed Listen or Connect
     {
         std::lock_guard<std::mutex> lock(g_liveMutex);
         --g_liveSockets;
@@ -192,11 +187,7 @@ void TCustomWSocket::FailOperation(const std::string& operation) {
     int e = WSAGetLastError();
     std::string text = WSocketErrorDesc(e) + " (#" + std::to_string(e) + " in " + operation + ")";
     if (e == WSAECONNRESET || e == WSAENOTCONN) {
-        if (hSocket_ != INVALID_SOCKET) {
-            UnwatchHandle();
-            ::close(hSocket_);
-            hSocket_ = INVALID_SOCKET;
-        }
+        DropHandle();
         if (state_ != TSocketState::wsClosed) {
             auto alive = alive_;
             TriggerSessionClosed(e);

@@ -166,6 +166,8 @@ private:
     void AdoptHandle(TSocket handle);
     bool WatchHandle(uint32_t epollEvents);
     void UnwatchHandle();
+    // Stops watching and closes the handle, if any, without notifications or error reports.
+    void DropHandle();
     void UpdateInterest();
     void UpdateWriteInterest(bool wanted);
     void PostWriteNotification();

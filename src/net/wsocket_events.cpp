@@ -3,6 +3,7 @@
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -34,6 +35,13 @@ void TCustomWSocket::UnwatchHandle() {
     if (watchId_ != 0) Loop().Unwatch(watchId_);
     watchId_ = 0;
     epollInterest_ = 0;
+}
+
+void TCustomWSocket::DropHandle() {
+    if (hSocket_ == INVALID_SOCKET) return;
+    UnwatchHandle();
+    ::close(hSocket_);
+    hSocket_ = INVALID_SOCKET;
 }
 
 void TCustomWSocket::UpdateInterest() {
