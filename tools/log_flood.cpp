@@ -20,7 +20,6 @@
 
 #include "app/ftp_server_app.h"
 #include "platform/event_loop.h"
-#include "ui/event_loop_bridge.h"
 #include "ui/ftp_server_form.h"
 
 namespace {
@@ -107,7 +106,6 @@ int main(int argc, char** argv) {
         probe.start(10);
         floodClock.start();
         flood.Start(10, addDue);
-        form->Bridge().Rearm();
 
         // Run until the flood is over and the view shows the last line (bounded: the flood time plus 30 s).
         const std::string lastLine = "flood line " + std::to_string(total) + " ";

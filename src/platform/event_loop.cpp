@@ -87,6 +87,12 @@ bool EventLoop::ProcessEvents(int timeoutMs) {
     int n = epoll_wait(epollFd_, events, 64, wait);
     if (n < 0 && errno != EINTR)
         throw std::runtime_error("event loop: epoll_wait failed, errno " + std::to_string(errno));
+    struct TurnMark {
+        bool& flag;
+        bool was;
+        ~TurnMark() { flag = was; }
+    } mark{inTurn_, inTurn_};
+    inTurn_ = true;
     for (int i = 0; i < n; ++i) {
         uint64_t id = events[i].data.u64;
         if (id == kWakeWatch) {
@@ -126,11 +132,13 @@ void EventLoop::PostTo(uint64_t targetId, const Message& message) {
         wasEmpty = posted_.empty();
         posted_.push_back(Posted{targetId, message});
     }
-    if (wasEmpty) {
-        uint64_t one = 1;
-        ssize_t r = write(wakeFd_, &one, sizeof one);
-        (void)r;
-    }
+    if (wasEmpty) Wake();
+}
+
+void EventLoop::Wake() {
+    uint64_t one = 1;
+    ssize_t r = write(wakeFd_, &one, sizeof one);
+    (void)r;
 }
 
 bool EventLoop::RunPostedMessages() {
@@ -163,6 +171,9 @@ void EventLoop::ScheduleTimer(uint64_t id, int intervalMs) {
     it->second->scheduleSeq_ = seq;
     timerHeap_.push_back(TimerEntry{MonotonicMs() + std::max(intervalMs, 1), seq, id});
     std::push_heap(timerHeap_.begin(), timerHeap_.end(), std::greater<>());
+    // A loop embedded in another waits for its descriptor or the deadline it read after the last turn; a timer
+    // started between turns that is now the first to come due wakes it to read the deadline again.
+    if (!inTurn_ && timerHeap_.front().seq == seq) Wake();
 }
 
 bool EventLoop::RunDueTimers() {

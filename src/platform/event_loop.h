@@ -46,8 +46,9 @@ public:
     void Quit() { quit_ = true; }
     bool QuitRequested() const { return quit_; }
 
-    // For embedding in another loop: this descriptor becomes readable when a turn has work to do; timers
-    // are due after MillisecondsToNextTimer (-1 when none is running).
+    // For embedding in another loop: this descriptor becomes readable when a turn has work to do, or when a
+    // timer started between turns comes due before the deadline read last; timers are due after
+    // MillisecondsToNextTimer (-1 when none is running).
     int Descriptor() const { return epollFd_; }
     int MillisecondsToNextTimer() const;
     bool HasPendingMessages() const;
@@ -79,11 +80,13 @@ private:
     void ScheduleTimer(uint64_t id, int intervalMs);
     bool RunDueTimers();
     bool RunPostedMessages();
+    void Wake();
     static int64_t MonotonicMs();
 
     int epollFd_ = -1;
     int wakeFd_ = -1;
     bool quit_ = false;
+    bool inTurn_ = false;
 
     uint64_t nextWatchId_ = 1;
     std::unordered_map<WatchId, Watch_> watches_;

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "app/ftp_server_app.h"
-#include "ui/event_loop_bridge.h"
 #include "ui/ui_text.h"
 
 namespace vftp {
@@ -67,7 +66,7 @@ private:
 
 }  // namespace
 
-Takti::Takti(TEventLoopBridge& bridge, QWidget* parent) : QDialog(parent), bridge_(bridge) {
+Takti::Takti(QWidget* parent) : QDialog(parent) {
     setObjectName("Takti");
     setWindowFlag(Qt::Tool);
     setWindowTitle(Text(kCaption.german));
@@ -197,7 +196,6 @@ void Takti::Button2Click() {
     if (app_ == nullptr || address.empty()) return;
     // The entry stays until the engine's disconnect removes it.
     app_->KillClient(address);
-    bridge_.Rearm();
 }
 
 void Takti::setspeak(char letter) {

@@ -1,7 +1,7 @@
 // Takti: the active users tool window. Lists the connected addresses of the application's ActiveUsers model
 // and shows, for the selected one, the user name and the session statistics, refreshed once a second while
 // the window is visible; "User trennen" disconnects the selected user. Owns its widgets and its refresh
-// timer; uses the attached application and the bridge of the main window.
+// timer; uses the attached application.
 #pragma once
 
 #include <QDialog>
@@ -15,13 +15,12 @@ class QPushButton;
 
 namespace vftp {
 
-class TEventLoopBridge;
 class TFtpServerApp;
 class TLineList;
 
 class Takti : public QDialog {
 public:
-    Takti(TEventLoopBridge& bridge, QWidget* parent);
+    explicit Takti(QWidget* parent);
     ~Takti() override;
 
     void Attach(TFtpServerApp& app);
@@ -49,7 +48,6 @@ private:
     std::string SelectedAddress() const;  // empty when nothing is selected
     void FillOnClick(const std::string& address);
 
-    TEventLoopBridge& bridge_;
     TFtpServerApp* app_ = nullptr;
     TLineList* list_ = nullptr;
     int subscription_ = 0;

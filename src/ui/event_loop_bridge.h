@@ -18,15 +18,16 @@ public:
     TEventLoopBridge(const TEventLoopBridge&) = delete;
     TEventLoopBridge& operator=(const TEventLoopBridge&) = delete;
 
-    // Call after anything outside a turn may have started or stopped a timer of the loop (a GUI command),
-    // so the next deadline is not missed.
-    void Rearm();
     // Runs the loop's turns now (unless a turn is already running further up the stack).
     void Turn();
     bool InTurn() const { return inTurn_; }
     int Turns() const { return turns_; }
 
 private:
+    // Arms the notifier and the timer for the loop's next deadline (a timer started between turns wakes the
+    // loop's descriptor, so after a turn is enough).
+    void Rearm();
+
     EventLoop& loop_;
     QSocketNotifier notifier_;
     QTimer timer_;

@@ -132,8 +132,8 @@ TFtpServerForm::TFtpServerForm(EventLoop& loop) : bridge_(std::make_unique<TEven
     statusBar()->addWidget(panel1);
 
     BuildTray();
-    aktiv_ = new Takti(*bridge_, this);
-    pingTst_ = new TPingTstForm(loop, *bridge_, this);
+    aktiv_ = new Takti(this);
+    pingTst_ = new TPingTstForm(loop, this);
     info_ = new TInfo(this);
     logo_ = new Tform5(this);
     RunOnClick(clientCountLabel_, [this] { AktiveUser1Click(); });
@@ -379,7 +379,6 @@ void TFtpServerForm::Start() {
 
 void TFtpServerForm::Command(const std::function<void(TFtpServerApp&)>& command) {
     if (app_ != nullptr) command(*app_);
-    bridge_->Rearm();
 }
 
 void TFtpServerForm::StoreGeometry() {
@@ -541,7 +540,6 @@ void TFtpServerForm::ErwiterteOptionen1Click() {
     if (app_ == nullptr) return;
     if (optionen_ == nullptr) {
         optionen_ = new TOptionen(*app_, this);
-        optionen_->Command = [this](const std::function<void(TFtpServerApp&)>& command) { Command(command); };
         optionen_->setspeak(app_->LanguageLetter);
     }
     optionen_->ShowModal();

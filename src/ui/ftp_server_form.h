@@ -80,7 +80,7 @@ private:
     void BuildHeader(QWidget* parent);
     void BuildTray();
     QAction* MakeAction(const char* name, const char* designCaption, void (TFtpServerForm::*handler)());
-    // Runs a command of the application and re-arms the bridge for whatever timer it started.
+    // Runs a command of the attached application.
     void Command(const std::function<void(TFtpServerApp&)>& command);
     void FollowUserList(TLineList& list);
     void StoreGeometry();

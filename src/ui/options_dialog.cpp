@@ -281,15 +281,8 @@ void TOptionen::done(int result) {
         InformationBox(app_.Settings().LastError());
 }
 
-void TOptionen::Run(const std::function<void(TFtpServerApp&)>& command) {
-    if (Command)
-        Command(command);
-    else
-        command(app_);
-}
-
 void TOptionen::Button1Click() {
-    Run([](TFtpServerApp& app) { app.ApplyOptions(); });
+    app_.ApplyOptions();
     // The idle field shows the limit that an unreadable text fell back to.
     showing_ = true;
     Edit2_->setText(Text(app_.Options.Edit2));
@@ -298,9 +291,7 @@ void TOptionen::Button1Click() {
 }
 
 void TOptionen::Button2Click() {
-    Run([](TFtpServerApp& app) {
-        if (TProtectServer* protect = app.ProtectServer()) protect->ResetTable();
-    });
+    if (TProtectServer* protect = app_.ProtectServer()) protect->ResetTable();
 }
 
 void TOptionen::Edit3Change() {
@@ -345,9 +336,7 @@ void TOptionen::Button6Click() {
     if (RemoveLine(app_.Options.ListBox2, row)) delete ListBox2_->takeItem(row);
 }
 
-void TOptionen::Button7Click() {
-    Run([](TFtpServerApp& app) { app.Users().ResetTransferCounters(); });
-}
+void TOptionen::Button7Click() { app_.Users().ResetTransferCounters(); }
 
 void TOptionen::setspeak(char letter) {
     auto pick = [letter](const Caption& c) { return Text(letter, c.text); };

@@ -36,8 +36,6 @@ public:
 
     // Replace the information box (tests read its texts); opens a non-blocking box by default.
     std::function<void(const std::string&)> InformationBox;
-    // Runs a command of the application; the main window routes it through its own so its loop re-arms.
-    std::function<void(const std::function<void(TFtpServerApp&)>&)> Command;
 
     // Handlers of the buttons and fields.
     void Button1Click();  // "Ok"
@@ -64,7 +62,6 @@ private:
     void ShowOptions();
     void Edit3Change();
     void LimitField(QLineEdit* edit);
-    void Run(const std::function<void(TFtpServerApp&)>& command);
 
     TFtpServerApp& app_;
     QTabWidget* tabs_ = nullptr;

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "platform/ping.h"
-#include "ui/event_loop_bridge.h"
 #include "ui/ui_text.h"
 
 namespace vftp {
@@ -36,8 +35,7 @@ constexpr const char* kUnreachableEnd = ") : ";
 
 }  // namespace
 
-TPingTstForm::TPingTstForm(EventLoop& loop, TEventLoopBridge& bridge, QWidget* parent)
-    : QDialog(parent), bridge_(bridge), ping1_(std::make_unique<TPing>(loop)) {
+TPingTstForm::TPingTstForm(EventLoop& loop, QWidget* parent) : QDialog(parent), ping1_(std::make_unique<TPing>(loop)) {
     setObjectName("PingTstForm");
     setWindowTitle(Text(kCaption));
     setWindowModality(Qt::ApplicationModal);
@@ -112,7 +110,6 @@ void TPingTstForm::StartPing(const std::string& host) {
     pingButton_->setEnabled(false);
     cancelButton_->setEnabled(true);
     ping1_->ResolveHost(host);
-    bridge_.Rearm();
 }
 
 void TPingTstForm::Add(const std::string& line) { displayMemo_->appendPlainText(Text(line)); }

@@ -14,12 +14,11 @@ class QPushButton;
 namespace vftp {
 
 class EventLoop;
-class TEventLoopBridge;
 class TPing;
 
 class TPingTstForm : public QDialog {
 public:
-    TPingTstForm(EventLoop& loop, TEventLoopBridge& bridge, QWidget* parent);
+    TPingTstForm(EventLoop& loop, QWidget* parent);
     ~TPingTstForm() override;
 
     // "Ping User": with an address, ping it at once; then show the window (modal to the application, without
@@ -37,7 +36,6 @@ private:
     void EchoRequest();
     void EchoReply(int replies);
 
-    TEventLoopBridge& bridge_;
     std::unique_ptr<TPing> ping1_;
     std::string host_;  // the host of the running ping
     QLabel* label1_ = nullptr;

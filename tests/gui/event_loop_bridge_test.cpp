@@ -46,7 +46,6 @@ TEST(EventLoopBridge, NestedQtLoopInAHandlerDoesNotReenterAndWakesResumeAfter) {
         EXPECT_TRUE(target.received.empty());
         nestedDone = true;
     });
-    bridge.Rearm();
     ASSERT_TRUE(test::WaitForQt([&] { return nestedDone && ticks >= 3 && !target.received.empty(); }));
     EXPECT_EQ(depthSeen, 1);
     EXPECT_EQ(target.received, std::vector<uint32_t>{1});

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "gui_fixture.h"
 #include "platform/event_loop.h"
 #include "platform/icmp_echo.h"
 #include "platform/ping.h"
-#include "gui_fixture.h"
 #include "ui/event_loop_bridge.h"
 
 namespace vftp {
@@ -32,7 +32,7 @@ protected:
 
     EventLoop loop;
     TEventLoopBridge bridge{loop};
-    TPingTstForm window{loop, bridge, nullptr};
+    TPingTstForm window{loop, nullptr};
 };
 
 TEST_F(PingWindowTest, ADottedAddressSkipsTheLookupAndPingsAtOnce) {

@@ -1,6 +1,7 @@
 #include "platform/event_loop.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -103,6 +104,22 @@ TEST(EventLoop, TimerFiresRepeatedlyUntilStopped) {
     EXPECT_FALSE(timer.IsActive());
     for (int i = 0; i < 5; ++i) loop.ProcessEvents(10);
     EXPECT_EQ(fired, 3);
+}
+
+TEST(EventLoop, TimerStartedBetweenTurnsWakesTheDescriptorForAnEmbeddingLoop) {
+    EventLoop loop;
+    auto readable = [&] {
+        pollfd p{loop.Descriptor(), POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    };
+    EXPECT_FALSE(readable());
+    Timer timer(loop);
+    timer.Start(10000, [] {});
+    // The embedding loop read "no timer" after its last turn; it must come back for the new deadline.
+    EXPECT_TRUE(readable());
+    loop.ProcessEvents(0);  // the turn takes the wake
+    EXPECT_FALSE(readable());
+    EXPECT_GT(loop.MillisecondsToNextTimer(), 0);
 }
 
 TEST(EventLoop, DestroyedTimerNeverFires) {
