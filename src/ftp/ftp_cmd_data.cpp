@@ -13,16 +13,6 @@
 
 namespace vftp {
 
-namespace {
-
-// Fills every "%d" of a pattern in turn; the arguments are numbers, so nothing inserted is a placeholder.
-std::string FormatNumbers(std::string text, std::initializer_list<int> numbers) {
-    for (int n : numbers) text = FormatReply(text, static_cast<int64_t>(n));
-    return text;
-}
-
-}  // namespace
-
 void TFtpServer::CommandPORT(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLogin(Client, Answer)) return;
     Client.CurrentCommand = ftpcPORT;
@@ -71,7 +61,7 @@ void TFtpServer::CommandPASV(TFtpCtrlSocket& Client, std::string&, std::string&,
             throw FtpServerException(WSocketErrorShort(WSAGetLastError()));
         const int p = std::stoi(bound);
         if (Client.PeerAddress == "127.0.0.1") {
-            Answer = FormatNumbers(reply::msgPasvLocal, {p / 256, p % 256});
+            Answer = FormatReplyArgs(reply::msgPasvLocal, {p / 256, p % 256});
         } else {
             if (!PasvIpAddr.empty()) {
                 in_addr announced{};
@@ -79,8 +69,8 @@ void TFtpServer::CommandPASV(TFtpCtrlSocket& Client, std::string&, std::string&,
                     throw FtpServerException(reply::msgInvalidPasvIp);
                 std::memcpy(address, &announced, sizeof address);
             }
-            Answer =
-                FormatNumbers(reply::msgPasvRemote, {address[0], address[1], address[2], address[3], p / 256, p % 256});
+            Answer = FormatReplyArgs(reply::msgPasvRemote,
+                                     {address[0], address[1], address[2], address[3], p / 256, p % 256});
         }
         Client.Passive = true;
         Client.PassiveStartPending = false;

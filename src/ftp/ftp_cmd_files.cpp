@@ -15,17 +15,6 @@
 
 namespace vftp {
 
-namespace {
-
-// A pattern with two "%s": each argument is inserted once and never scanned again.
-std::string FormatReply2(std::string_view pattern, std::string_view first, std::string_view second) {
-    const auto at = pattern.find("%s");
-    if (at == std::string_view::npos) return std::string(pattern);
-    return std::string(pattern.substr(0, at)) + std::string(first) + FormatReply(pattern.substr(at + 2), second);
-}
-
-}  // namespace
-
 void TFtpServer::CommandDELE(TFtpCtrlSocket& Client, std::string&, std::string& Params, std::string& Answer) {
     if (!CheckLogin(Client, Answer)) return;
     Client.CurrentCommand = ftpcDELE;
@@ -79,7 +68,7 @@ void TFtpServer::CommandRNTO(TFtpCtrlSocket& Client, std::string&, std::string& 
     } else {
         Client.RenameTo = path;
         if (RenameFile(Client.RenameFrom, Client.RenameTo))
-            Answer = FormatReply2(reply::msgRntoOk, Client.RenameFrom, Client.RenameTo);
+            Answer = FormatReplyArgs(reply::msgRntoOk, {Client.RenameFrom, Client.RenameTo});
         else
             Answer = FormatReply(reply::msgRntoFailed, Client.RenameFrom);
     }
@@ -221,7 +210,7 @@ void TFtpServer::CommandMD5(TFtpCtrlSocket& Client, std::string&, std::string& P
         if (Md5Sum.empty())
             Answer = FormatReply(reply::msgMd5Failed, Params);
         else
-            Answer = FormatReply2(reply::msgMd5Ok, Params, UpperAscii(Md5Sum));
+            Answer = FormatReplyArgs(reply::msgMd5Ok, {Params, UpperAscii(Md5Sum)});
     } catch (const std::exception& e) {
         Answer = FormatReply(reply::msgMd5Failed, e.what());
     }

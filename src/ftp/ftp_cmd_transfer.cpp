@@ -13,18 +13,6 @@
 
 namespace vftp {
 
-namespace {
-
-// Fills a pattern's first placeholder with a text and its second with a number; the text is never scanned
-// for placeholders itself.
-std::string FormatTextAndNumber(std::string_view pattern, std::string_view text, int64_t number) {
-    const size_t s = pattern.find("%s");
-    if (s == std::string_view::npos) return FormatReply(pattern, number);
-    return std::string(pattern.substr(0, s)) + std::string(text) + FormatReply(pattern.substr(s + 2), number);
-}
-
-}  // namespace
-
 void TFtpServer::RunTransferCommand(TFtpCtrlSocket& Client, uint8_t command, bool upload, const char* failedPattern,
                                     std::string& Answer, const std::function<void()>& body) {
     if (CheckLogin(Client, Answer)) {
@@ -91,7 +79,7 @@ void TFtpServer::CommandAPPE(TFtpCtrlSocket& Client, std::string&, std::string& 
         }
         // Appending starts at the file's end; a REST sent before is replaced.
         Client.RestartOffset = std::max<int64_t>(FileSize(Client.LocalFilePath), 0);
-        Answer = FormatTextAndNumber(reply::msgAppeReady, Params, Client.RestartOffset);
+        Answer = FormatReplyArgs(reply::msgAppeReady, {Params, Client.RestartOffset});
     });
 }
 

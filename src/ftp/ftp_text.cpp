@@ -108,4 +108,20 @@ std::string FormatReply(std::string_view pattern, std::int64_t arg) {
     return ReplacePlaceholder(pattern, "%d", std::to_string(arg));
 }
 
+std::string FormatReplyArgs(std::string_view pattern, std::initializer_list<ReplyArg> args) {
+    std::string result;
+    std::size_t from = 0;  // the pattern before this is done with
+    for (const ReplyArg& arg : args) {
+        const std::size_t at = pattern.find(arg.placeholder, from);
+        if (at == std::string_view::npos) {
+            continue;
+        }
+        result.append(pattern.substr(from, at - from));
+        result.append(arg.value);
+        from = at + arg.placeholder.size();
+    }
+    result.append(pattern.substr(from));
+    return result;
+}
+
 }  // namespace vftp

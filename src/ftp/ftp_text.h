@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,20 @@ std::int64_t ParseOffset(std::string_view text);
 // inserted as is and never scanned again. A pattern without one is returned unchanged.
 std::string FormatReply(std::string_view pattern, std::string_view arg);
 std::string FormatReply(std::string_view pattern, std::int64_t arg);
+
+// One argument of FormatReplyArgs: a text fills a "%s", a number a "%d".
+struct ReplyArg {
+    ReplyArg(std::string_view text) : value(text), placeholder("%s") {}
+    ReplyArg(const std::string& text) : value(text), placeholder("%s") {}
+    ReplyArg(const char* text) : value(text), placeholder("%s") {}
+    ReplyArg(std::int64_t number) : value(std::to_string(number)), placeholder("%d") {}
+    std::string value;
+    std::string_view placeholder;
+};
+
+// Fills a pattern with several placeholders from left to right: each argument takes the first placeholder of
+// its kind after the one filled before; one without such a placeholder left is dropped. As with FormatReply,
+// nothing inserted is scanned again.
+std::string FormatReplyArgs(std::string_view pattern, std::initializer_list<ReplyArg> args);
 
 }  // namespace vftp

@@ -132,5 +132,26 @@ TEST(FtpText, FormatReplyFillsTheFirstPlaceholderOnly) {
     EXPECT_EQ(FormatReply("%s", std::string("\r\n", 2)), "\r\n");
 }
 
+TEST(FtpText, FormatReplyArgsFillsPlaceholdersLeftToRight) {
+    struct Case {
+        std::string got;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {FormatReplyArgs("250 File '%s' renamed to '%s'.", {"a", "b"}), "250 File 'a' renamed to 'b'."},
+        {FormatReplyArgs("150 APPE \"%s\" at offset %d.", {"f", std::int64_t{12}}), "150 APPE \"f\" at offset 12."},
+        {FormatReplyArgs("227 (%d,%d,%d)", {std::int64_t{127}, std::int64_t{-1}, std::int64_t{0}}), "227 (127,-1,0)"},
+        // What a text brings in is never filled: a name may hold "%s" or "%d".
+        {FormatReplyArgs("'%s' to '%s' at %d", {"%s%d", "%d", std::int64_t{5}}), "'%s%d' to '%d' at 5"},
+        // Each argument passes over placeholders of the other kind, which are then left behind for good; an
+        // argument with no placeholder of its kind left is dropped.
+        {FormatReplyArgs("%s %d", {std::int64_t{1}, "x"}), "%s 1"},
+        {FormatReplyArgs("%d then %s", {"x", std::int64_t{2}}), "%d then x"},
+        {FormatReplyArgs("221 Goodbye.", {"x", std::int64_t{1}}), "221 Goodbye."},
+        {FormatReplyArgs("%s|%s", {}), "%s|%s"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
 }  // namespace
 }  // namespace vftp
