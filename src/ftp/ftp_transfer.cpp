@@ -21,6 +21,11 @@ uint8_t* BlockBuffer(TFtpCtrlSocket& Client) {
     return Client.DataBuffer.get();
 }
 
+// The transfer names a local file and has no stream yet, neither its own nor one the application supplied.
+bool FileNotOpenedYet(const TFtpCtrlSocket& Client) {
+    return !Client.StreamOwned && !Client.LocalFilePath.empty() && Client.TransferStream == nullptr;
+}
+
 std::string ConnectErrorText(const TFtpCtrlSocket& Client, int error) {
     return reply::msgDataConnError + WSocketErrorShort(error) + " - " + Client.ActiveAddress + ":" + Client.ActivePort;
 }
@@ -89,7 +94,7 @@ void TFtpServer::UploadDataAvailable(TFtpCtrlSocket& Client, int error) {
     if (count <= 0 || Client.TransferAborted) return;
     try {
         if (OnStorDataAvailable) OnStorDataAvailable(*this, Client, data, buffer, count, error);
-        if (!Client.StreamOwned && !Client.LocalFilePath.empty() && Client.TransferStream == nullptr) {
+        if (FileNotOpenedYet(Client)) {
             if (!OpenUploadFile(Client)) {
                 PostToSession(AbortTransferMsg, Client);
                 return;
@@ -113,8 +118,7 @@ void TFtpServer::UploadClosed(TFtpCtrlSocket& Client, int error) {
         Client.TransferStatus = reply::msgDataClosedEarly;
     }
     // An upload that brought no data still leaves its file, opened as it would be at a first block.
-    if (!Client.TransferAborted && error == 0 && Client.DataConnected && !Client.StreamOwned &&
-        !Client.LocalFilePath.empty() && Client.TransferStream == nullptr) {
+    if (!Client.TransferAborted && error == 0 && Client.DataConnected && FileNotOpenedYet(Client)) {
         try {
             OpenUploadFile(Client);
         } catch (const std::exception& e) {
@@ -157,7 +161,7 @@ void TFtpServer::DownloadConnected(TFtpCtrlSocket& Client, int error) {
             return;
         }
         // A stream the application supplied is sent from where it stands.
-        if (!Client.StreamOwned && !Client.LocalFilePath.empty() && Client.TransferStream == nullptr) {
+        if (FileNotOpenedYet(Client)) {
             if (!FileExists(Client.LocalFilePath)) {
                 FailTransfer(Client, FormatReply(reply::msgRetrFileNotFound, Client.LocalFilePath));
                 return;
@@ -228,11 +232,8 @@ void TFtpServer::DownloadClosed(TFtpCtrlSocket& Client, int error) {
         Client.TransferStatus = reply::msgDataClosedEarly;
     }
     EndDataConnection(Client);
-    if (Client.StreamOwned) {
-        delete Client.TransferStream;
-        Client.TransferStream = nullptr;
-        Client.StreamOwned = false;
-    }
+    // A stream the application supplied stays for its closed hook to free.
+    if (Client.StreamOwned) Client.ReleaseTransferStream();
     if (Client.TransferAborted && Client.TransferStatus.empty()) {
         Client.TransferStream = nullptr;
         return;
