@@ -185,12 +185,12 @@ void LoadList(const IniFile& file, const std::string& section, std::vector<std::
     lines = std::move(loaded);
 }
 
-bool SaveList(IniFile& file, const std::string& section, const std::vector<std::string>& lines) {
-    if (!file.EraseSection(section)) return false;
+bool SaveList(IniEdit& edit, const std::string& section, const std::vector<std::string>& lines) {
+    if (!edit.EraseSection(section)) return false;
     if (lines.empty()) return true;
-    if (!file.WriteInteger(section, "Count", static_cast<int>(lines.size()))) return false;
+    if (!edit.WriteInteger(section, "Count", static_cast<int>(lines.size()))) return false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!file.WriteString(section, "Item" + std::to_string(i), Protected(lines[i]))) return false;
+        if (!edit.WriteString(section, "Item" + std::to_string(i), Protected(lines[i]))) return false;
     }
     return true;
 }
@@ -208,13 +208,13 @@ void LoadPlacement(const SectionValues& values, TFormPlacement& placement) {
     // "Visible" tells how the last save came about (closed or destroyed); it is not carried into the next.
 }
 
-bool SavePlacement(IniFile& file, std::string_view section, const TFormPlacement& placement) {
-    return file.WriteInteger(section, "Flags", placement.Flags) &&
-           file.WriteInteger(section, "ShowCmd", placement.ShowCmd) &&
-           file.WriteInteger(section, "PixelsPerInch", placement.PixelsPerInch) &&
-           file.WriteString(section, "MinMaxPos", FormatFour(placement.MinMaxPos)) &&
-           file.WriteString(section, "NormPos", FormatFour(placement.NormPos)) &&
-           file.WriteString(section, "Visible", placement.Visible ? "1" : "0");
+bool SavePlacement(IniEdit& edit, std::string_view section, const TFormPlacement& placement) {
+    return edit.WriteInteger(section, "Flags", placement.Flags) &&
+           edit.WriteInteger(section, "ShowCmd", placement.ShowCmd) &&
+           edit.WriteInteger(section, "PixelsPerInch", placement.PixelsPerInch) &&
+           edit.WriteString(section, "MinMaxPos", FormatFour(placement.MinMaxPos)) &&
+           edit.WriteString(section, "NormPos", FormatFour(placement.NormPos)) &&
+           edit.WriteString(section, "Visible", placement.Visible ? "1" : "0");
 }
 
 template <std::size_t N>
@@ -244,18 +244,18 @@ void LoadStore(const IniFile& file, std::string_view section, const StoredProper
 }
 
 template <std::size_t N>
-bool SaveStore(IniFile& file, std::string_view section, const StoredProperty (&properties)[N], const TOptions& options,
+bool SaveStore(IniEdit& edit, std::string_view section, const StoredProperty (&properties)[N], const TOptions& options,
                const TFormPlacement* placement) {
-    if (!file.WriteInteger(section, kFormVersion, 0)) return false;
-    if (placement != nullptr && !SavePlacement(file, section, *placement)) return false;
+    if (!edit.WriteInteger(section, kFormVersion, 0)) return false;
+    if (placement != nullptr && !SavePlacement(edit, section, *placement)) return false;
     for (const StoredProperty& p : properties) {
         bool ok = true;
         if (p.flag != nullptr) {
-            ok = file.WriteString(section, KeyOf(p), options.*p.flag ? "True" : "False");
+            ok = edit.WriteString(section, KeyOf(p), options.*p.flag ? "True" : "False");
         } else if (p.text != nullptr) {
-            ok = file.WriteString(section, KeyOf(p), Protected(Trimmed(options.*p.text)));
+            ok = edit.WriteString(section, KeyOf(p), Protected(Trimmed(options.*p.text)));
         } else {
-            ok = SaveList(file, ListSectionOf(section, p), options.*p.lines);
+            ok = SaveList(edit, ListSectionOf(section, p), options.*p.lines);
         }
         if (!ok) return false;
     }
@@ -285,8 +285,8 @@ void TSettingsStore::LoadOptionsDialog(TOptions& options) {
 }
 
 bool TSettingsStore::SaveOptionsDialog(const TOptions& options) {
-    IniFile file(kStoreFile, homeFolder_);
-    return SaveStore(file, kOptionsSection, kOptionsDialog, options, nullptr) || Failed(file);
+    IniEdit edit(IniFile(kStoreFile, homeFolder_));
+    return Commit(edit, SaveStore(edit, kOptionsSection, kOptionsDialog, options, nullptr));
 }
 
 void TSettingsStore::LoadUserDialog(TOptions& options) {
@@ -294,8 +294,8 @@ void TSettingsStore::LoadUserDialog(TOptions& options) {
 }
 
 bool TSettingsStore::SaveUserDialog(const TOptions& options) {
-    IniFile file(kStoreFile, homeFolder_);
-    return SaveStore(file, kOptionsSection, kUserDialog, options, nullptr) || Failed(file);
+    IniEdit edit(IniFile(kStoreFile, homeFolder_));
+    return Commit(edit, SaveStore(edit, kOptionsSection, kUserDialog, options, nullptr));
 }
 
 void TSettingsStore::LoadLanguageDialog(TOptions& options) {
@@ -303,14 +303,14 @@ void TSettingsStore::LoadLanguageDialog(TOptions& options) {
 }
 
 bool TSettingsStore::SaveLanguageDialog(const TOptions& options) {
-    IniFile file(kStoreFile, homeFolder_);
-    return SaveStore(file, kLanguageSection, kLanguageDialog, options, &languagePlacement_) || Failed(file);
+    IniEdit edit(IniFile(kStoreFile, homeFolder_));
+    return Commit(edit, SaveStore(edit, kLanguageSection, kLanguageDialog, options, &languagePlacement_));
 }
 
 bool TSettingsStore::RewriteMainWindowStore() {
     // The ini layer leaves every line it does not change, so the speed bar section stays exactly as found.
     IniFile file(kStoreFile, homeFolder_);
-    return file.WriteInteger(kMenuSection, kFormVersion, 0) || Failed(file);
+    return file.WriteInteger(kMenuSection, kFormVersion, 0) || Failed(file.FileName());
 }
 
 std::optional<TSpeedBarLayout> TSettingsStore::LoadSpeedBarLayout() {
@@ -335,21 +335,21 @@ std::optional<TSpeedBarLayout> TSettingsStore::LoadSpeedBarLayout() {
 }
 
 bool TSettingsStore::SaveMainWindowStore(const TSpeedBarLayout& layout) {
-    IniFile file(kStoreFile, homeFolder_);
+    IniEdit edit(IniFile(kStoreFile, homeFolder_));
     const char* s = kSpeedBarSection;
-    bool ok = file.WriteInteger(kMenuSection, kFormVersion, 0) && file.EraseSection(s) &&
-              file.WriteInteger(s, "Position", layout.Position) &&
-              (!layout.Width || file.WriteInteger(s, "Width", *layout.Width)) &&
-              file.WriteInteger(s, "Version", layout.Version) &&
-              file.WriteInteger(s, "PixelsPerInch", layout.PixelsPerInch) &&
-              file.WriteInteger(s, "BtnWidth", layout.BtnWidth) && file.WriteInteger(s, "BtnHeight", layout.BtnHeight);
+    bool ok = edit.WriteInteger(kMenuSection, kFormVersion, 0) && edit.EraseSection(s) &&
+              edit.WriteInteger(s, "Position", layout.Position) &&
+              (!layout.Width || edit.WriteInteger(s, "Width", *layout.Width)) &&
+              edit.WriteInteger(s, "Version", layout.Version) &&
+              edit.WriteInteger(s, "PixelsPerInch", layout.PixelsPerInch) &&
+              edit.WriteInteger(s, "BtnWidth", layout.BtnWidth) && edit.WriteInteger(s, "BtnHeight", layout.BtnHeight);
     for (std::size_t i = 0; ok && i < layout.Buttons.size(); ++i) {
         const TSpeedBarButton& b = layout.Buttons[i];
-        ok = file.WriteString(s, "Button" + std::to_string(i + 1),
+        ok = edit.WriteString(s, "Button" + std::to_string(i + 1),
                               b.Name + "," + std::to_string(b.Left) + "," + std::to_string(b.Top));
     }
-    ok = ok && file.WriteInteger(s, "Count", static_cast<int>(layout.Buttons.size()));
-    return ok || Failed(file);
+    ok = ok && edit.WriteInteger(s, "Count", static_cast<int>(layout.Buttons.size()));
+    return Commit(edit, ok);
 }
 
 TWindowSettings TSettingsStore::ReadWindow(const TWindowSettings& defaults) {
@@ -365,13 +365,13 @@ TWindowSettings TSettingsStore::ReadWindow(const TWindowSettings& defaults) {
 }
 
 bool TSettingsStore::WriteWindow(const TWindowSettings& window) {
-    IniFile file(iniFileName_, homeFolder_);
-    const bool ok = file.WriteInteger(kWindowSection, "Top", window.Top) &&
-                    file.WriteInteger(kWindowSection, "Left", window.Left) &&
-                    file.WriteInteger(kWindowSection, "Width", window.Width) &&
-                    file.WriteInteger(kWindowSection, "Height", window.Height) &&
-                    file.WriteInteger(kWindowSection, "RunMinimized", window.RunMinimized);
-    return ok || Failed(file);
+    IniEdit edit(IniFile(iniFileName_, homeFolder_));
+    const bool ok = edit.WriteInteger(kWindowSection, "Top", window.Top) &&
+                    edit.WriteInteger(kWindowSection, "Left", window.Left) &&
+                    edit.WriteInteger(kWindowSection, "Width", window.Width) &&
+                    edit.WriteInteger(kWindowSection, "Height", window.Height) &&
+                    edit.WriteInteger(kWindowSection, "RunMinimized", window.RunMinimized);
+    return Commit(edit, ok);
 }
 
 std::string TSettingsStore::ReadPort() {
@@ -380,15 +380,19 @@ std::string TSettingsStore::ReadPort() {
 
 bool TSettingsStore::WritePort(const std::string& port) {
     IniFile file(iniFileName_, homeFolder_);
-    return file.WriteString(kDataSection, "Port", Protected(port)) || Failed(file);
+    return file.WriteString(kDataSection, "Port", Protected(port)) || Failed(file.FileName());
 }
 
 TDateFormats TSettingsStore::ReadDateFormats() {
-    const IniFile file(iniFileName_, homeFolder_);
+    const SectionValues values(IniFile(iniFileName_, homeFolder_), kDataSection);
     TDateFormats formats;
     // An empty format would give empty stamps and a log file named only "Log.TXT".
-    const std::string date = Trimmed(file.ReadString(kDataSection, "DateFormat", ""));
-    const std::string time = Trimmed(file.ReadString(kDataSection, "TimeFormat", ""));
+    const auto format = [&](const char* key) {
+        const std::string* text = values.Find(key);
+        return text != nullptr ? Trimmed(*text) : std::string();
+    };
+    const std::string date = format("DateFormat");
+    const std::string time = format("TimeFormat");
     if (!date.empty()) formats.ShortDate = date;
     if (!time.empty()) formats.LongTime = time;
     return formats;
@@ -405,9 +409,14 @@ std::vector<std::string> TSettingsStore::LoadDrives() {
     return refused;
 }
 
-bool TSettingsStore::Failed(const IniFile& file) {
+bool TSettingsStore::Commit(IniEdit& edit, bool ok) {
+    // Commit even after a refused write: what was written before it stays, as with separate writes.
+    return (edit.Commit() && ok) || Failed(edit.FileName());
+}
+
+bool TSettingsStore::Failed(const std::string& fileName) {
     std::string text = kWriteError;
-    text.replace(text.find("%s"), 2, file.FileName());
+    text.replace(text.find("%s"), 2, fileName);
     lastError_ = std::move(text);
     return false;
 }

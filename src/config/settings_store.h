@@ -92,7 +92,9 @@ public:
     const std::string& LastError() const { return lastError_; }
 
 private:
-    bool Failed(const IniFile& file);
+    // Writes the edit; false with LastError set when it or a write before it (`ok` false) failed.
+    bool Commit(IniEdit& edit, bool ok);
+    bool Failed(const std::string& fileName);
 
     std::string homeFolder_;
     std::string iniFileName_;

@@ -72,9 +72,13 @@ struct Document {
     std::string eol = "\n";
 
     static Document Load(const std::string& path) {
-        Document doc;
         std::string content;
-        if (!ReadWholeFile(path, content)) return doc;
+        if (!ReadWholeFile(path, content)) return Document();
+        return Parse(content);
+    }
+
+    static Document Parse(const std::string& content) {
+        Document doc;
         const auto firstLf = content.find('\n');
         if (firstLf != std::string::npos && firstLf > 0 && content[firstLf - 1] == '\r') doc.eol = "\r\n";
         std::size_t start = 0;
@@ -159,29 +163,8 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string_view sectionName = Trim(section);
-    const std::string_view keyName = Trim(key);
-    if (sectionName.empty() || keyName.empty() || HasLineBreakOrNul(sectionName) || HasLineBreakOrNul(keyName) ||
-        HasLineBreakOrNul(value) || sectionName.find(']') != std::string_view::npos ||
-        keyName.find('=') != std::string_view::npos || keyName.front() == ';' || keyName.front() == '[') {
-        return false;
-    }
-    Document doc = Document::Load(path_);
-    if (const auto at = doc.FindKey(sectionName, keyName)) {
-        Line& line = doc.lines[*at];
-        line = Classify(line.name + "=" + std::string(value));
-    } else if (const auto header = doc.FindSection(sectionName)) {
-        // After the section's last non-blank line, so blank separators stay between sections.
-        std::size_t insert = doc.SectionEnd(*header);
-        while (insert > *header + 1 && Trim(doc.lines[insert - 1].text).empty()) --insert;
-        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(insert),
-                         Classify(std::string(keyName) + "=" + std::string(value)));
-    } else {
-        if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(Classify(""));
-        doc.lines.push_back(Classify("[" + std::string(sectionName) + "]"));
-        doc.lines.push_back(Classify(std::string(keyName) + "=" + std::string(value)));
-    }
-    return ReplaceFileContent(path_, doc.Text());
+    IniEdit edit(*this);
+    return edit.WriteString(section, key, value) && edit.Commit();
 }
 
 bool IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -189,21 +172,13 @@ bool IniFile::WriteInteger(std::string_view section, std::string_view key, int v
 }
 
 bool IniFile::EraseSection(std::string_view section) {
-    Document doc = Document::Load(path_);
-    const auto header = doc.FindSection(section);
-    if (!header) return true;
-    const std::size_t end = doc.SectionEnd(*header);
-    doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*header),
-                    doc.lines.begin() + static_cast<std::ptrdiff_t>(end));
-    return ReplaceFileContent(path_, doc.Text());
+    IniEdit edit(*this);
+    return edit.EraseSection(section) && edit.Commit();
 }
 
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
-    Document doc = Document::Load(path_);
-    const auto at = doc.FindKey(section, key);
-    if (!at) return true;
-    doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*at));
-    return ReplaceFileContent(path_, doc.Text());
+    IniEdit edit(*this);
+    return edit.DeleteKey(section, key) && edit.Commit();
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
@@ -234,6 +209,73 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(std:
         if (!seen) result.emplace_back(line.name, std::string(Unquote(line.value)));
     }
     return result;
+}
+
+// Every change parses the text afresh, as a call on IniFile reads the file afresh, so the batch ends with exactly
+// the text those calls one by one would have left.
+IniEdit::IniEdit(const IniFile& file) : path_(file.FileName()) { ReadWholeFile(path_, text_); }
+
+bool IniEdit::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view sectionName = Trim(section);
+    const std::string_view keyName = Trim(key);
+    if (sectionName.empty() || keyName.empty() || HasLineBreakOrNul(sectionName) || HasLineBreakOrNul(keyName) ||
+        HasLineBreakOrNul(value) || sectionName.find(']') != std::string_view::npos ||
+        keyName.find('=') != std::string_view::npos || keyName.front() == ';' || keyName.front() == '[') {
+        return false;
+    }
+    Document doc = Document::Parse(text_);
+    if (const auto at = doc.FindKey(sectionName, keyName)) {
+        Line& line = doc.lines[*at];
+        line = Classify(line.name + "=" + std::string(value));
+    } else if (const auto header = doc.FindSection(sectionName)) {
+        // After the section's last non-blank line, so blank separators stay between sections.
+        std::size_t insert = doc.SectionEnd(*header);
+        while (insert > *header + 1 && Trim(doc.lines[insert - 1].text).empty()) --insert;
+        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(insert),
+                         Classify(std::string(keyName) + "=" + std::string(value)));
+    } else {
+        if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(Classify(""));
+        doc.lines.push_back(Classify("[" + std::string(sectionName) + "]"));
+        doc.lines.push_back(Classify(std::string(keyName) + "=" + std::string(value)));
+    }
+    Keep(doc.Text());
+    return true;
+}
+
+bool IniEdit::WriteInteger(std::string_view section, std::string_view key, int value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniEdit::EraseSection(std::string_view section) {
+    Document doc = Document::Parse(text_);
+    const auto header = doc.FindSection(section);
+    if (!header) return true;
+    const std::size_t end = doc.SectionEnd(*header);
+    doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                    doc.lines.begin() + static_cast<std::ptrdiff_t>(end));
+    Keep(doc.Text());
+    return true;
+}
+
+bool IniEdit::DeleteKey(std::string_view section, std::string_view key) {
+    Document doc = Document::Parse(text_);
+    const auto at = doc.FindKey(section, key);
+    if (!at) return true;
+    doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+    Keep(doc.Text());
+    return true;
+}
+
+bool IniEdit::Commit() {
+    if (!changed_) return true;
+    if (!ReplaceFileContent(path_, text_)) return false;
+    changed_ = false;
+    return true;
+}
+
+void IniEdit::Keep(std::string text) {
+    text_ = std::move(text);
+    changed_ = true;
 }
 
 }  // namespace vftp

@@ -1,7 +1,8 @@
 // Private-profile style INI file: sections in brackets, then "key=value" lines.
 //
 // Every call reads the file afresh and every write replaces it whole (temporary file renamed
-// over the old one), so nothing is cached and a failed write leaves the old file intact.
+// over the old one), so nothing is cached and a failed write leaves the old file intact. IniEdit
+// makes several changes with one read and one write.
 // Section and key names compare without regard to ASCII letter case; the first section and key
 // found keep their spelling. Values are read trimmed and with one pair of enclosing quotes
 // removed. Comment lines (";"), blank lines and unknown lines survive every write. The file's own
@@ -50,6 +51,32 @@ public:
 
 private:
     std::string path_;
+};
+
+// Changes to one file read once and written once: each call does to the text what the IniFile call
+// of the same name does to the file, and Commit writes the result. Nothing is written before
+// Commit, nor by a Commit when no call changed anything. A refused write changes nothing, so
+// Commit after it keeps the changes made before it, as separate IniFile calls would have.
+class IniEdit {
+public:
+    explicit IniEdit(const IniFile& file);
+
+    const std::string& FileName() const { return path_; }
+
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInteger(std::string_view section, std::string_view key, int value);
+    bool EraseSection(std::string_view section);
+    bool DeleteKey(std::string_view section, std::string_view key);
+
+    // False when the file cannot be written; the file then keeps its old content.
+    bool Commit();
+
+private:
+    void Keep(std::string text);
+
+    std::string path_;
+    std::string text_;
+    bool changed_ = false;
 };
 
 }  // namespace vftp

@@ -198,6 +198,62 @@ TEST_F(IniFileTest, WritesThatCannotSucceedReturnFalseAndKeepTheFile) {
     EXPECT_FALSE(fs::exists(home_ + "/v.ini"));
 }
 
+// The same changes as one edit and as separate calls; the edit must leave the same bytes.
+TEST_F(IniFileTest, EditLeavesWhatSeparateCallsLeave) {
+    const auto changes = [](auto& ini) {
+        ini.EraseSection("A");
+        ini.WriteString("b", "y", "3");
+        ini.WriteString("New", "k", " v ");
+        ini.DeleteKey("B", "z");
+        ini.WriteInteger("A", "x", 7);
+        ini.EraseSection("absent");
+    };
+    const char* const starts[] = {
+        "",                                     // no file yet
+        "; c\n[A]\nx=1\n\n[B]\ny=2\nz=0\n",     // LF
+        "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=0",  // CR LF, no final line end
+        "[A]\nx=1\n[B]\r\r\ny=2\r\r\nz=0\n",    // stray CRs, which a reread takes apart
+    };
+    for (const char* start : starts) {
+        if (*start != '\0') {
+            Put("single.ini", start);
+            Put("edit.ini", start);
+        }
+        IniFile single("single.ini", home_);
+        changes(single);
+        IniEdit edit(IniFile("edit.ini", home_));
+        changes(edit);
+        ASSERT_TRUE(edit.Commit());
+        EXPECT_EQ(Get("edit.ini"), Get("single.ini")) << start;
+        fs::remove(home_ + "/single.ini");
+        fs::remove(home_ + "/edit.ini");
+    }
+}
+
+TEST_F(IniFileTest, EditWritesOnlyOnCommitAndOnlyWhatChanged) {
+    Put("e.ini", "[A]\nx=1\n");
+    IniEdit edit(IniFile("e.ini", home_));
+    ASSERT_TRUE(edit.WriteString("A", "x", "2"));
+    EXPECT_EQ(Get("e.ini"), "[A]\nx=1\n");
+    // A refused write changes nothing; what came before it is still written.
+    EXPECT_FALSE(edit.WriteString("A", "y", "1\n[B]"));
+    ASSERT_TRUE(edit.Commit());
+    EXPECT_EQ(Get("e.ini"), "[A]\nx=2\n");
+
+    // Removing what is not there writes nothing: no file appears.
+    IniEdit nothing(IniFile("none.ini", home_));
+    EXPECT_TRUE(nothing.EraseSection("A"));
+    EXPECT_TRUE(nothing.DeleteKey("A", "x"));
+    EXPECT_TRUE(nothing.Commit());
+    EXPECT_FALSE(fs::exists(home_ + "/none.ini"));
+
+    ::chmod((home_ + "/e.ini").c_str(), 0444);
+    IniEdit readOnly(IniFile("e.ini", home_));
+    ASSERT_TRUE(readOnly.WriteString("A", "x", "3"));
+    EXPECT_FALSE(readOnly.Commit());
+    EXPECT_EQ(Get("e.ini"), "[A]\nx=2\n");
+}
+
 TEST_F(IniFileTest, BareNamesLiveInTheHomeFolderOtherNamesAsGiven) {
     EXPECT_EQ(IniFile("vftp.ini", home_).FileName(), home_ + "/vftp.ini");
     EXPECT_EQ(IniFile("vftp.ini", home_ + "/").FileName(), home_ + "/vftp.ini");
