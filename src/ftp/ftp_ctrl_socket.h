@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ftp/ftp_replies.h"
 #include "net/wsocket.h"
 #include "platform/date_time.h"
 
@@ -89,7 +90,7 @@ public:
     TDateTime SessionStart = 0;
     TDateTime LastCommandTime = 0;
     int CommandsReceived = 0;
-    std::string Banner = "220-DARERAZ FTP Server ready";
+    std::string Banner = reply::msgSessionBanner;
     std::string UserName;
     std::string PassWord;
     bool ClosePending = false;

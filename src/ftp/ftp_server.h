@@ -11,6 +11,7 @@
 
 #include "ftp/ftp_ctrl_socket.h"
 #include "ftp/ftp_hooks.h"
+#include "ftp/ftp_replies.h"
 #include "net/wsocket.h"
 #include "platform/event_loop.h"
 
@@ -50,7 +51,7 @@ public:
     std::string Addr = "0.0.0.0";
     std::string Port = "ftp";
     int ListenBackLog = 5;
-    std::string Banner = "220 FTP Server ready.";
+    std::string Banner = reply::msgDftBanner;
     int MaxClients = 0;
     int32_t UserData = 0;
     std::string PasvIpAddr;
