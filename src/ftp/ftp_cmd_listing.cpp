@@ -1,7 +1,6 @@
 // Listing commands: LIST, NLST and MLSD build their whole listing in memory and send it as a download;
 // MLST answers one entry on the control connection. Each handler checks, acts and leaves its reply in Answer.
 #include <exception>
-#include <memory>
 #include <optional>
 
 #include "ftp/ftp_listing.h"

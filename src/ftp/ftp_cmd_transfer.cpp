@@ -9,7 +9,6 @@
 #include "ftp/ftp_server.h"
 #include "ftp/ftp_text.h"
 #include "platform/file_system.h"
-#include "platform/stream.h"
 
 namespace vftp {
 

@@ -7,12 +7,12 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "ftp/ftp_errors.h"
 #include "ftp/ftp_replies.h"
 #include "ftp/ftp_server.h"
 #include "ftp/ftp_text.h"
-#include "platform/stream.h"
 
 namespace vftp {
 
