@@ -291,7 +291,7 @@ void TFtpServerApp::FtpServer1RetrSessionConnected(TFtpServer&, TFtpCtrlSocket& 
     auto text = std::make_unique<TMemoryStream>();
     for (const std::string& line : Options.Memo1) text->WriteText(line + "\r\n");
     text->Seek(0, SeekOrigin::Begin);
-    delete Client.TransferStream;
+    Client.ReleaseTransferStream();
     // Handed to the engine, which frees it however the transfer ends (also when the session goes away).
     Client.TransferStream = text.release();
     Client.StreamOwned = true;
@@ -305,12 +305,8 @@ void TFtpServerApp::FtpServer1RetrSessionClosed(TFtpServer&, TFtpCtrlSocket& Cli
     if (AError == 0 && !Client.TransferAborted && !Client.LocalFilePath.empty() && !virtualFile) {
         AddCompletedTransfer(Client.BytesOut, Client.FilesOut, Client.TransferredBytes);
     }
-    if (virtualFile) {
-        delete Client.TransferStream;
-        Client.TransferStream = nullptr;
-        Client.StreamOwned = false;
-        Client.UserData = 0;
-    }
+    // The engine has already freed the text it was handed.
+    if (virtualFile) Client.UserData = 0;
 }
 
 void TFtpServerApp::FtpServer1AnswerToClient(TFtpServer&, TFtpCtrlSocket&, std::string&) {}

@@ -339,7 +339,11 @@ protected:
         client->LocalFilePath = folder.Local() + "readme.txt";
         app->FtpServer1RetrSessionConnected(app->FtpServer1(), *client, data, error);
     }
-    void Close(int error = 0) { app->FtpServer1RetrSessionClosed(app->FtpServer1(), *client, data, error); }
+    // As the engine ends a download: the stream it owns is freed before the hook runs.
+    void Close(int error = 0) {
+        client->ReleaseTransferStream();
+        app->FtpServer1RetrSessionClosed(app->FtpServer1(), *client, data, error);
+    }
 
     TempFolder folder;
     TWSocket data{loop};
