@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/ftp_server_app.h"
+#include "ui/line_list_view.h"
 #include "ui/ui_text.h"
 
 namespace vftp {
@@ -81,6 +82,7 @@ Takti::Takti(QWidget* parent) : QDialog(parent) {
     column->addWidget(heading_);
 
     listBox1_ = new QListWidget(this);
+    listView_ = std::make_unique<TLineListView>(*listBox1_);
     listBox1_->setObjectName("ListBox1");
     listBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
     QObject::connect(listBox1_, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
@@ -123,24 +125,12 @@ Takti::~Takti() { Detach(); }
 void Takti::Attach(TFtpServerApp& app) {
     Detach();
     app_ = &app;
-    list_ = &app.ActiveUsers;
-    listBox1_->clear();
-    for (const std::string& line : list_->Lines()) listBox1_->addItem(Text(line));
-    subscription_ = list_->Subscribe([this](const TLineListChange& change) {
-        switch (change.kind) {
-            case TLineListChange::Added: listBox1_->insertItem(change.index, Text(change.text)); break;
-            case TLineListChange::Removed:
-                if (change.index >= 0 && change.index < listBox1_->count()) delete listBox1_->takeItem(change.index);
-                break;
-            case TLineListChange::Cleared: listBox1_->clear(); break;
-        }
-    });
+    listView_->Follow(app.ActiveUsers);
 }
 
 void Takti::Detach() {
     timer1_.stop();
-    if (list_ != nullptr) list_->Unsubscribe(subscription_);
-    list_ = nullptr;
+    listView_->Unfollow();
     app_ = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -16,7 +17,7 @@ class QPushButton;
 namespace vftp {
 
 class TFtpServerApp;
-class TLineList;
+class TLineListView;
 
 class Takti : public QDialog {
 public:
@@ -49,8 +50,7 @@ private:
     void FillOnClick(const std::string& address);
 
     TFtpServerApp* app_ = nullptr;
-    TLineList* list_ = nullptr;
-    int subscription_ = 0;
+    std::unique_ptr<TLineListView> listView_;
     QTimer timer1_;
     QListWidget* listBox1_ = nullptr;
     QLabel* heading_ = nullptr;

@@ -23,6 +23,7 @@
 #include "ui/event_loop_bridge.h"
 #include "ui/information_box.h"
 #include "ui/language_question.h"
+#include "ui/line_list_view.h"
 #include "ui/logo_splash.h"
 #include "ui/options_dialog.h"
 #include "ui/ping_window.h"
@@ -101,6 +102,7 @@ TFtpServerForm::TFtpServerForm(EventLoop& loop) : bridge_(std::make_unique<TEven
     infoMemo_ = new TScreenLogView(split);
     infoMemo_->setObjectName("InfoMemo");
     listBox1_ = new QListWidget(split);
+    userListView_ = std::make_unique<TLineListView>(*listBox1_);
     listBox1_->setObjectName("ListBox1");
     QFont bold = listBox1_->font();
     bold.setBold(true);
@@ -312,7 +314,7 @@ void TFtpServerForm::Attach(TFtpServerApp& app) {
     Detach();
     app_ = &app;
     infoMemo_->Follow(app.InfoMemo);
-    FollowUserList(app.UserList);
+    userListView_->Follow(app.UserList);
     aktiv_->Attach(app);
 }
 
@@ -324,32 +326,19 @@ void TFtpServerForm::Detach() {
     verwaltung_ = nullptr;
     delete speedBarEditor_;
     speedBarEditor_ = nullptr;
-    if (infoMemo_ != nullptr) infoMemo_->Unfollow();
-    if (userList_ != nullptr) userList_->Unsubscribe(userListSubscription_);
-    if (aktiv_ != nullptr) aktiv_->Detach();
-    userList_ = nullptr;
+    StopFollowing();
     app_ = nullptr;
+}
+
+void TFtpServerForm::StopFollowing() {
+    infoMemo_->Unfollow();
+    userListView_->Unfollow();
+    aktiv_->Detach();
 }
 
 void TFtpServerForm::DisplayLost() {
     displayLost_ = true;
-    if (infoMemo_ != nullptr) infoMemo_->Unfollow();
-    if (userList_ != nullptr) userList_->Unsubscribe(userListSubscription_);
-    userList_ = nullptr;
-    if (aktiv_ != nullptr) aktiv_->Detach();
-}
-
-void TFtpServerForm::FollowUserList(TLineList& list) {
-    userList_ = &list;
-    listBox1_->clear();
-    for (const std::string& line : list.Lines()) listBox1_->addItem(Text(line));
-    userListSubscription_ = list.Subscribe([this](const TLineListChange& change) {
-        switch (change.kind) {
-            case TLineListChange::Added: listBox1_->insertItem(change.index, Text(change.text)); break;
-            case TLineListChange::Removed: delete listBox1_->takeItem(change.index); break;
-            case TLineListChange::Cleared: listBox1_->clear(); break;
-        }
-    });
+    StopFollowing();
 }
 
 void TFtpServerForm::Start() {

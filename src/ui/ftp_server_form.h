@@ -24,7 +24,7 @@ namespace vftp {
 
 class TEventLoopBridge;
 class TFtpServerApp;
-class TLineList;
+class TLineListView;
 class TScreenLogView;
 class TStatusImage;
 class Takti;
@@ -82,8 +82,9 @@ private:
     QAction* MakeAction(const char* name, const char* designCaption, void (TFtpServerForm::*handler)());
     // Runs a command of the attached application.
     void Command(const std::function<void(TFtpServerApp&)>& command);
-    void FollowUserList(TLineList& list);
     void StoreGeometry();
+    // The views stop following the application's models.
+    void StopFollowing();
     void HideTaskbarButton();
 
     // Handlers of the menu, speed bar and tray.
@@ -118,8 +119,7 @@ private:
     QListWidget* listBox1_ = nullptr;
     QLabel* statusPanel0_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
-    TLineList* userList_ = nullptr;
-    int userListSubscription_ = 0;
+    std::unique_ptr<TLineListView> userListView_;
     bool closeRequested_ = false;
     bool displayLost_ = false;
     Takti* aktiv_ = nullptr;                     // child window
