@@ -1,6 +1,4 @@
 // One-time conversion of the user files of earlier versions into the user table.
-#include <unistd.h>
-
 #include "app/user_store.h"
 #include "platform/atomic_file.h"
 
@@ -26,38 +24,6 @@ template <std::size_t N>
 std::string_view Field(const unsigned char* record, std::size_t offset, ShortString<N>& scratch) {
     scratch.Load(record + offset);
     return scratch.view();
-}
-
-void SetFreshRatio(TUserRecord& slot) {
-    slot.Ratio = "1/1";
-    slot.BytesIn = 1;
-    slot.BytesOut = 1;
-    slot.FilesIn = 1;
-    slot.FilesOut = 1;
-}
-
-// Reads whole old records; returns how many, and fills `result` when the file fell short.
-std::size_t ReadOldRecords(const std::string& path, std::size_t recordSize, std::string& content,
-                           UserFileResult& result) {
-    const bool readable = ReadWholeFile(path, content, &result.error);
-    const std::size_t slots = std::min(kUserSlotCount, content.size() / recordSize);
-    if (readable && slots == kUserSlotCount) return slots;
-    result.ok = false;
-    result.file = path;
-    if (readable) {
-        result.error = path + ": " + std::to_string(content.size()) + " of " +
-                       std::to_string(kUserSlotCount * recordSize) + " bytes";
-    }
-    return slots;
-}
-
-void RemoveConverted(const std::string& path, UserFileResult& result) {
-    // Left in place, it would be converted again over the saved table at every start.
-    if (FileExists(path) && ::unlink(path.c_str()) != 0) {
-        result.ok = false;
-        result.file = path;
-        result.error = path + ": cannot be deleted";
-    }
 }
 
 }  // namespace
@@ -107,7 +73,7 @@ UserFileResult TUserStore::ImportOldUsers(const OldUserFormat& format) {
     const std::string path = PathOf(format.fileName);
     UserFileResult result;
     std::string content;
-    const std::size_t slots = ReadOldRecords(path, format.recordSize, content, result);
+    const std::size_t slots = ReadRecords(path, format.recordSize, content, result);
     ShortString<50> name;
     ShortString<254> folder;
     ShortString<2> rights;
@@ -124,7 +90,8 @@ UserFileResult TUserStore::ImportOldUsers(const OldUserFormat& format) {
                 *roots[i] = "";
         }
         slot.Rights = Field(old, format.rights, rights);
-        SetFreshRatio(slot);
+        slot.Ratio = "1/1";
+        ResetCounters(slot);
     }
     if (!result.ok) {
         // The old file stays where it is, to be converted again.
@@ -133,7 +100,8 @@ UserFileResult TUserStore::ImportOldUsers(const OldUserFormat& format) {
     }
     // The backup keeps an earlier backup of the same name; the file goes either way.
     if (format.backupName != nullptr) RenameNoReplace(path, PathOf(format.backupName));
-    RemoveConverted(path, result);
+    // Left in place, it would be converted again over the saved table at every start.
+    RemoveFile(path, result);
     return result;
 }
 

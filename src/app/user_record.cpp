@@ -27,6 +27,10 @@ void MakeEmptyUserRecord(TUserRecord& record) {
     record.Path4 = "";
     record.Rights = "r";
     record.Ratio = "1/1";
+    ResetCounters(record);
+}
+
+void ResetCounters(TUserRecord& record) {
     record.BytesIn = 1;
     record.BytesOut = 1;
     record.FilesIn = 1;

@@ -86,6 +86,8 @@ inline constexpr std::size_t kRecordSize = 1152;
 // Puts the empty record's values into `record`: no name, password or paths, rights "r",
 // ratio "1/1", all counters 1.
 void MakeEmptyUserRecord(TUserRecord& record);
+// Sets the four transfer counters to 1: nothing transferred.
+void ResetCounters(TUserRecord& record);
 
 // The record's 1152 file bytes, counters little-endian; the password is written as it is held.
 void StoreUserRecord(const TUserRecord& record, unsigned char* out);

@@ -3,29 +3,18 @@
 #include "app/user_store.h"
 
 #include <unistd.h>
+
 #include <charconv>
-#include <ctime>
 #include <optional>
 
 #include "app/uencrypt.h"
+#include "ftp/ftp_text.h"
 #include "platform/atomic_file.h"
+#include "platform/date_time.h"
 
 namespace vftp {
 
 namespace {
-
-constexpr std::size_t kPasswordCapacity = 50;
-
-std::string Cut(std::string text, std::size_t length) {
-    if (text.size() > length) text.resize(length);
-    return text;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 std::optional<long long> ParseInteger(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -36,15 +25,6 @@ std::optional<long long> ParseInteger(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    if (std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) return "";
-    return text;
 }
 
 }  // namespace
@@ -69,12 +49,7 @@ void TUserStore::ClearUserTable() {
 }
 
 void TUserStore::ResetTransferCounters() {
-    for (auto& record : *table_) {
-        record.BytesIn = 1;
-        record.BytesOut = 1;
-        record.FilesIn = 1;
-        record.FilesOut = 1;
-    }
+    for (auto& record : *table_) ResetCounters(record);
 }
 
 UserFileResult TUserStore::LoadUserFile() {
@@ -93,25 +68,40 @@ UserFileResult TUserStore::LoadUserFile() {
     return {};
 }
 
-UserFileResult TUserStore::ReadUserRecords(const std::string& path, bool enciphered) {
-    constexpr std::size_t kRecordSize = user_record_layout::kRecordSize;
-    UserFileResult result;
-    std::string content;
+std::size_t TUserStore::ReadRecords(const std::string& path, std::size_t recordSize, std::string& content,
+                                    UserFileResult& result) {
     const bool readable = ReadWholeFile(path, content, &result.error);
-    const std::size_t slots = std::min(kUserSlotCount, content.size() / kRecordSize);
-    for (std::size_t k = 0; k < slots; ++k) {
-        TUserRecord& record = (*table_)[k];
-        LoadUserRecord(record, reinterpret_cast<const unsigned char*>(content.data() + k * kRecordSize));
-        if (enciphered) record.Password = Cut(DecryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
-    }
-    if (readable && slots == kUserSlotCount) return result;
+    const std::size_t slots = std::min(kUserSlotCount, content.size() / recordSize);
+    if (readable && slots == kUserSlotCount) return slots;
     result.ok = false;
     result.file = path;
     if (readable) {
         result.error = path + ": " + std::to_string(content.size()) + " of " +
-                       std::to_string(kUserSlotCount * kRecordSize) + " bytes";
+                       std::to_string(kUserSlotCount * recordSize) + " bytes";
     }
-    FinishIncompleteRead(slots, result, true);
+    return slots;
+}
+
+void TUserStore::RemoveFile(const std::string& path, UserFileResult& result) {
+    if (FileExists(path) && ::unlink(path.c_str()) != 0) {
+        result.ok = false;
+        result.file = path;
+        result.error = path + ": cannot be deleted";
+    }
+}
+
+UserFileResult TUserStore::ReadUserRecords(const std::string& path, bool enciphered) {
+    constexpr std::size_t kRecordSize = user_record_layout::kRecordSize;
+    UserFileResult result;
+    std::string content;
+    const std::size_t slots = ReadRecords(path, kRecordSize, content, result);
+    for (std::size_t k = 0; k < slots; ++k) {
+        TUserRecord& record = (*table_)[k];
+        LoadUserRecord(record, reinterpret_cast<const unsigned char*>(content.data() + k * kRecordSize));
+        // The assignment keeps the password's first 50 bytes.
+        if (enciphered) record.Password = DecryptText(record.Password.view(), kUserFileKey);
+    }
+    if (!result.ok) FinishIncompleteRead(slots, result, true);
     return result;
 }
 
@@ -123,7 +113,7 @@ void TUserStore::FinishIncompleteRead(std::size_t slotsRead, UserFileResult& res
 
 bool TUserStore::KeepAside(const std::string& path, UserFileResult& result) {
     if (!FileExists(path)) return true;  // gone meanwhile: nothing left to protect
-    const std::string base = path + ".bad" + Today();
+    const std::string base = path + ".bad" + FormatDateTime("yyyy-mm-dd", Now());
     std::string error = "no free name";
     for (int n = 1; n <= 100; ++n) {
         const std::string name = n == 1 ? base : base + "." + std::to_string(n);
@@ -156,9 +146,9 @@ UserFileResult TUserStore::SaveUserFile() {
         TUserRecord& record = (*table_)[k];
         // The enciphered password passes through the record, so the bytes beyond the plain
         // password afterwards hold what the file holds there.
-        record.Password = Cut(EncryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
+        record.Password = EncryptText(record.Password.view(), kUserFileKey);
         StoreUserRecord(record, reinterpret_cast<unsigned char*>(image.data() + k * kRecordSize));
-        record.Password = Cut(DecryptText(record.Password.view(), kUserFileKey), kPasswordCapacity);
+        record.Password = DecryptText(record.Password.view(), kUserFileKey);
     }
 
     const std::string userFile = PathOf(kUserFileName);
@@ -168,12 +158,7 @@ UserFileResult TUserStore::SaveUserFile() {
         return result;
     }
     // A copy left behind would be loaded instead of this file at the next start.
-    const std::string ratioFile = PathOf(kRatioUserFileName);
-    if (FileExists(ratioFile) && ::unlink(ratioFile.c_str()) != 0) {
-        result.ok = false;
-        result.file = ratioFile;
-        result.error = ratioFile + ": cannot be deleted";
-    }
+    RemoveFile(PathOf(kRatioUserFileName), result);
     return result;
 }
 
@@ -207,7 +192,7 @@ int TUserStore::getUserDrivesbyName(std::string_view name) const {
     const TUserRecord& record = (*table_)[static_cast<std::size_t>(id)];
     int count = 0;
     for (const auto* path : {&record.Path1, &record.Path2, &record.Path3, &record.Path4}) {
-        if (!TrimBlanks(path->view()).empty()) ++count;
+        if (!TrimBlanksAndControls(path->view()).empty()) ++count;
     }
     return count;
 }

@@ -80,6 +80,12 @@ private:
     UserFileResult ImportOldUsers(const OldUserFormat& format);
     // Reads 1152-byte records into the slots; `enciphered` deciphers the passwords.
     UserFileResult ReadUserRecords(const std::string& path, bool enciphered);
+    // Reads the file into `content`; returns how many whole records (up to the slot count) it
+    // holds, and fills `result` when it cannot be read or holds fewer than a full table.
+    static std::size_t ReadRecords(const std::string& path, std::size_t recordSize, std::string& content,
+                                   UserFileResult& result);
+    // Deletes the file if it is there; fills `result` when it stays.
+    static void RemoveFile(const std::string& path, UserFileResult& result);
     // Fills the slots that a short read left unset and keeps an unreadable user file aside.
     void FinishIncompleteRead(std::size_t slotsRead, UserFileResult& result, bool keepAside);
     bool KeepAside(const std::string& path, UserFileResult& result);
