@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/phrase.h"
+#include "ftp/ftp_text.h"
 
 namespace vftp {
 
@@ -27,13 +28,6 @@ constexpr const char* kHeaderRule = "________________________________";
 constexpr TPhrase kFileFailed = {"Log file %s cannot be written; writing to it is retried with every line",
                                  "Logdatei %s kann nicht geschrieben werden; das Schreiben wird mit jeder Zeile "
                                  "erneut versucht"};
-
-std::string Fill(std::string_view pattern, const std::string& value) {
-    std::string out(pattern);
-    const auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, value);
-    return out;
-}
 
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -66,7 +60,7 @@ void TEventLog::WriteLog(const std::string& text) {
     // The server keeps serving; the operator hears of it once per spell of failures.
     if (fileErrorShown_) return;
     fileErrorShown_ = true;
-    screen_.Add(Fill(PhraseFor(languageLetter_, kFileFailed), error));
+    screen_.Add(FormatReply(PhraseFor(languageLetter_, kFileFailed), error));
 }
 
 std::string TEventLog::LogFilePath(TDateTime day) const {
