@@ -1,9 +1,8 @@
 // Start-up, close and the server's start and stop: how the application comes up from its stored settings,
 // refuses a second instance in the same home folder, starts listening and reports it, and saves at the end.
-#include <climits>
-#include <cstdint>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +11,11 @@
 #include "app/phrase.h"
 #include "app/wildcards.h"
 #include "ftp/ftp_text.h"
-#include "net/socket_errors.h"
 #include "net/wsocket.h"
 #include "platform/atomic_file.h"
 #include "platform/date_time.h"
 #include "platform/instance_lock.h"
+#include "platform/text_number.h"
 
 namespace vftp {
 
@@ -83,22 +82,11 @@ constexpr int kMinHeight = 250;
 
 // A whole decimal integer of 32 bits, blanks around it allowed; anything else is no integer.
 bool TryStrToInt(std::string_view text, int& value) {
-    size_t i = 0, end = text.size();
-    while (i < end && text[i] == ' ') ++i;
-    while (end > i && text[end - 1] == ' ') --end;
-    bool negative = false;
-    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == end) return false;
-    int64_t n = 0;
-    for (; i < end; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        n = n * 10 + (text[i] - '0');
-        if (n > int64_t{INT_MAX} + 1) return false;
-    }
-    if (negative) n = -n;
-    if (n > INT_MAX || n < INT_MIN) return false;
-    value = static_cast<int>(n);
-    return true;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const std::optional<int> number = ParseDecimalInt(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 std::string InHome(const std::string& home, const char* name) {

@@ -4,27 +4,22 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <optional>
 
 #include "app/uencrypt.h"
 #include "ftp/ftp_text.h"
 #include "platform/atomic_file.h"
 #include "platform/date_time.h"
+#include "platform/text_number.h"
 
 namespace vftp {
 
 namespace {
 
-std::optional<long long> ParseInteger(std::string_view text) {
+// Blanks before the number are allowed, after it not.
+std::optional<int> ParseInteger(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    const bool plus = !text.empty() && text.front() == '+';
-    if (plus) text.remove_prefix(1);
-    if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return ParseDecimalInt(text);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include "config/settings_store.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/drive_table.h"
+#include "platform/text_number.h"
 
 namespace vftp {
 
@@ -46,19 +46,7 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::optional<int> ParseInt(std::string_view text) {
-    const std::string trimmed = Trimmed(text);
-    std::string_view digits = trimmed;
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) return std::nullopt;
-    }
-    if (digits.empty()) return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
-}
+std::optional<int> ParseInt(std::string_view text) { return ParseDecimalInt(Trimmed(text)); }
 
 // "%d,%d,%d,%d"
 std::optional<std::array<int, 4>> ParseFour(std::string_view text) {

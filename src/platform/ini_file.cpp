@@ -1,11 +1,11 @@
 // Private-profile style INI file over a line model that keeps every line it does not change.
 #include "platform/ini_file.h"
 
-#include <charconv>
 #include <cstddef>
 #include <optional>
 
 #include "platform/atomic_file.h"
+#include "platform/text_number.h"
 
 namespace vftp {
 
@@ -151,15 +151,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
-    const std::string text = ReadString(section, key, "");
-    std::string_view digits = text;
-    const bool plus = !digits.empty() && digits.front() == '+';
-    if (plus) digits.remove_prefix(1);
-    if (digits.empty() || (plus && digits.front() == '-')) return defaultValue;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return defaultValue;
-    return value;
+    return ParseDecimalInt(ReadString(section, key, "")).value_or(defaultValue);
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
