@@ -151,7 +151,6 @@ protected:
     // Calls OnError when assigned, else throws ESocketException(text).
     void ReportError(const std::string& text);
     void ChangeState(TSocketState newState);
-    bool Destroying() const { return destroying_; }
 
 private:
     void Dispatch(uint32_t kinds, int errCode);

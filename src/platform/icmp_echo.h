@@ -53,7 +53,6 @@ public:
 
     // Empty when a socket is open; otherwise why none could be opened.
     const std::string& OpenError() const { return openError_; }
-    bool UsesRawSocket() const { return raw_; }
 
     void SetAddress(const std::string& address);
     const std::string& Address() const { return address_; }

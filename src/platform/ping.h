@@ -26,7 +26,6 @@ public:
     // A dotted address reports at once; a name starts a lookup that reports from the loop.
     void ResolveHost(const std::string& host);
     void CancelResolve();
-    bool LookupPending() const { return pending_ != 0; }
     const std::string& DnsResult() const { return dnsResult_; }
 
     int SendEcho() { return icmp_->Ping(); }

@@ -94,11 +94,6 @@ bool TStream::WriteText(std::string_view text) {
     return Write(text.data(), static_cast<std::int64_t>(text.size())) == static_cast<std::int64_t>(text.size());
 }
 
-void TStream::SetError(int err, std::string text) {
-    lastErrno_ = err;
-    lastErrorText_ = std::move(text);
-}
-
 // ---- TFileStream ----
 
 std::unique_ptr<TFileStream> TFileStream::Open(std::string_view localPath, FileOpenMode mode, std::string& errorText) {
@@ -170,7 +165,7 @@ TFileStream::~TFileStream() {
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     if (count < 0) {
-        SetError(EINVAL, "Stream read error");
+        SetError("Stream read error");
         return -1;
     }
     auto* out = static_cast<char*>(buffer);
@@ -179,7 +174,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
         const ssize_t n = ::read(fd_, out + done, static_cast<std::size_t>(count - done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetError(errno, "Stream read error");
+            SetError("Stream read error");
             return done > 0 ? done : -1;
         }
         if (n == 0) break;
@@ -190,7 +185,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     if (count < 0) {
-        SetError(EINVAL, "Stream write error");
+        SetError("Stream write error");
         return -1;
     }
     const auto* in = static_cast<const char*>(buffer);
@@ -199,11 +194,11 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
         const ssize_t n = ::write(fd_, in + done, static_cast<std::size_t>(count - done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetError(errno, "Stream write error");
+            SetError("Stream write error");
             return done > 0 ? done : -1;
         }
         if (n == 0) {
-            SetError(ENOSPC, "Stream write error");
+            SetError("Stream write error");
             break;
         }
         done += n;
@@ -215,7 +210,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
     const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
     const off_t position = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (position < 0) {
-        SetError(errno, "Stream seek error");
+        SetError("Stream seek error");
         return -1;
     }
     return static_cast<std::int64_t>(position);
@@ -224,7 +219,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
 std::int64_t TFileStream::Size() {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {
-        SetError(errno, "Stream size error");
+        SetError("Stream size error");
         return -1;
     }
     return static_cast<std::int64_t>(info.st_size);
@@ -232,7 +227,7 @@ std::int64_t TFileStream::Size() {
 
 bool TFileStream::SetSize(std::int64_t newSize) {
     if (newSize < 0 || ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) {
-        SetError(newSize < 0 ? EINVAL : errno, "Stream size error");
+        SetError("Stream size error");
         return false;
     }
     if (Position() > newSize) Seek(newSize, SeekOrigin::Begin);
@@ -253,7 +248,7 @@ std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
     if (count <= 0) return 0;
     if (count > std::numeric_limits<std::int64_t>::max() - position_) {
-        SetError(EINVAL, "Stream write error");
+        SetError("Stream write error");
         return -1;
     }
     const std::int64_t end = position_ + count;
@@ -272,7 +267,7 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
     else if (origin == SeekOrigin::End)
         base = static_cast<std::int64_t>(data_.size());
     if ((offset < 0 && base + offset < 0) || (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base)) {
-        SetError(EINVAL, "Stream seek error");
+        SetError("Stream seek error");
         return -1;
     }
     position_ = base + offset;
@@ -281,23 +276,17 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
 
 bool TMemoryStream::SetSize(std::int64_t newSize) {
     if (newSize < 0) {
-        SetError(EINVAL, "Stream size error");
+        SetError("Stream size error");
         return false;
     }
     try {
         data_.resize(static_cast<std::size_t>(newSize));
     } catch (const std::exception&) {
-        SetError(ENOMEM, "Out of memory");
+        SetError("Out of memory");
         return false;
     }
     if (position_ > newSize) position_ = newSize;
     return true;
-}
-
-void TMemoryStream::Clear() {
-    data_.clear();
-    data_.shrink_to_fit();
-    position_ = 0;
 }
 
 }  // namespace vftp

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vftp {
@@ -37,14 +38,12 @@ public:
     bool WriteText(std::string_view text);
 
     const std::string& LastErrorText() const { return lastErrorText_; }
-    int LastErrno() const { return lastErrno_; }
 
 protected:
-    void SetError(int err, std::string text);
+    void SetError(std::string text) { lastErrorText_ = std::move(text); }
 
 private:
     std::string lastErrorText_;
-    int lastErrno_ = 0;
 };
 
 // How a transfer opens its file, with the sharing it grants to other opens inside this process.
@@ -62,9 +61,6 @@ public:
     // set to "Cannot open file "<path>". <reason>" (or "Cannot create file ..." for CreateExclusive).
     // Only regular files are opened: a directory, a pipe or a device is refused.
     static std::unique_ptr<TFileStream> Open(std::string_view localPath, FileOpenMode mode, std::string& errorText);
-    // The same for a host path.
-    static std::unique_ptr<TFileStream> OpenHost(const std::string& hostPath, FileOpenMode mode,
-                                                 std::string& errorText);
 
     ~TFileStream() override;
 
@@ -74,10 +70,11 @@ public:
     std::int64_t Size() override;
     bool SetSize(std::int64_t newSize) override;
 
-    int Handle() const { return fd_; }
-
 private:
     TFileStream(int fd, std::uint64_t device, std::uint64_t inode, int shareSlot);
+    // Open's work on the mapped host path; its failure text names the host path.
+    static std::unique_ptr<TFileStream> OpenHost(const std::string& hostPath, FileOpenMode mode,
+                                                 std::string& errorText);
 
     int fd_;
     std::uint64_t device_;
@@ -93,8 +90,6 @@ public:
     std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
     bool SetSize(std::int64_t newSize) override;
 
-    void Clear();
-    const char* Data() const { return data_.data(); }
     std::string_view View() const { return {data_.data(), data_.size()}; }
 
 private:

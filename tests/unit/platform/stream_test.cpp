@@ -201,9 +201,6 @@ TEST(MemoryStreamTest, GrowsSeeksAndReads) {
     ASSERT_TRUE(stream.SetSize(3));
     EXPECT_EQ(stream.Position(), 3);
     EXPECT_FALSE(stream.SetSize(-1));
-    stream.Clear();
-    EXPECT_EQ(stream.Size(), 0);
-    EXPECT_EQ(stream.Position(), 0);
 }
 
 TEST(MemoryStreamTest, WorksThroughTheBaseInterface) {
