@@ -2,11 +2,6 @@
 // address, a selection shows its user name and statistics, and "User trennen" disconnects it.
 #include "ui/active_users_window.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,38 +40,20 @@ protected:
         window = form->findChild<Takti*>("Takti");
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override {
-        if (client_ >= 0) close(client_);
-        GuiWindowTest::TearDown();
-    }
-
-    // Sends a line (if any) and waits for a reply line starting with code; also notices the server closing.
+    // Sends a line and reads the reply; true when its last line has the code.
     bool Exchange(const std::string& line, const std::string& code) {
-        if (!line.empty() && send(client_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
-            return false;
-        return WaitFor([&] {
-            Receive();
-            return received_.find("\r\n" + code) != std::string::npos || received_.rfind(code, 0) == 0;
-        });
-    }
-    void Receive() {
-        char buf[512];
-        ssize_t n = recv(client_, buf, sizeof buf, 0);
-        if (n > 0) received_.append(buf, static_cast<size_t>(n));
-        if (n == 0) peerClosed_ = true;
+        if (!client_->Send(line)) return false;
+        for (std::string reply = ReadLine(*client_); !reply.empty(); reply = ReadLine(*client_))
+            if (reply.rfind(code + " ", 0) == 0) return true;
+        return false;
     }
 
     // bob logs in from 127.0.0.1.
     void LogIn() {
-        client_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(port));
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(client_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ASSERT_TRUE(Exchange("", "220"));
+        client_ = Connect();
+        ASSERT_NE(client_, nullptr);
         ASSERT_TRUE(Exchange("USER bob\r\n", "331"));
-        ASSERT_TRUE(Exchange("PASS secret\r\n", "230")) << received_;
+        ASSERT_TRUE(Exchange("PASS secret\r\n", "230")) << client_->Received();
     }
 
     QListWidget* MainList() { return form->findChild<QListWidget*>("ListBox1"); }
@@ -84,9 +61,7 @@ protected:
     QString Value(const char* label) { return window->findChild<QLabel*>(label)->text(); }
 
     Takti* window = nullptr;
-    int client_ = -1;
-    std::string received_;
-    bool peerClosed_ = false;
+    test::ScriptedClient* client_ = nullptr;
 };
 
 TEST_F(ActiveUsersTest, ShowsTheLoggedInUserAndDisconnectsIt) {
@@ -114,10 +89,7 @@ TEST_F(ActiveUsersTest, ShowsTheLoggedInUserAndDisconnectsIt) {
 
     // "User trennen" in the main list's menu: the session is closed, and the entry leaves both lists.
     Action("Usertrennen1")->trigger();
-    ASSERT_TRUE(WaitFor([&] {
-        Receive();
-        return peerClosed_;
-    }));
+    ASSERT_TRUE(WaitClosed(*client_));
     ASSERT_TRUE(WaitFor([&] { return List()->count() == 0 && MainList()->count() == 0; }));
     window->Timer1Timer();
     for (const char* label : {"Label1", "Label3", "Label7", "Label14", "Label16", "Label18", "Label20"})
@@ -144,17 +116,14 @@ TEST_F(ActiveUsersTest, WithoutASelectionNothingIsFilledOrDisconnected) {
     List()->setCurrentRow(0);
     Action("Usertrennen1")->trigger();
     EXPECT_TRUE(List()->selectedItems().isEmpty());
-    EXPECT_TRUE(Exchange("NOOP\r\n", "200")) << received_;
-    EXPECT_FALSE(peerClosed_);
+    EXPECT_TRUE(Exchange("NOOP\r\n", "200")) << client_->Received();
+    EXPECT_TRUE(client_->Drain()) << "closed";
     EXPECT_EQ(List()->count(), 1);
 
     // The window's own button with its own selection disconnects.
     List()->setCurrentRow(0);
     window->findChild<QPushButton*>("Button2")->click();
-    EXPECT_TRUE(WaitFor([&] {
-        Receive();
-        return peerClosed_;
-    }));
+    EXPECT_TRUE(WaitClosed(*client_));
 }
 
 TEST_F(ActiveUsersTest, OpensFromTheCountLabelAndTheSpeedBarAndSpeaksBothLanguages) {

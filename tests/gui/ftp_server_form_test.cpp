@@ -2,11 +2,6 @@
 // from Qt's loop, the server listening on 127.0.0.1 with an ephemeral port.
 #include "ui/ftp_server_form.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -41,44 +36,15 @@ protected:
         StartWindow();
         ASSERT_TRUE(WaitFor([&] { return Green()->isVisibleTo(form.get()); }));
     }
-    void TearDown() override {
-        for (int fd : clients_) close(fd);
-        GuiWindowTest::TearDown();
-    }
-
     // Lets pending Qt work run (batched log lines, deferred closes) without waiting for anything.
     void Settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-
-    // A client on loopback that waits for the greeting; -1 when none came.
-    int ConnectClient() {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(port));
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        clients_.push_back(fd);
-        std::string received;
-        return Read(fd, received) && received.rfind("220", 0) == 0 ? fd : -1;
-    }
-    // Reads from a client until a whole line has come, or with toTheEnd until the server closes.
-    bool Read(int fd, std::string& received, bool toTheEnd = false) {
-        return WaitFor([&] {
-            char buf[512];
-            ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n > 0) received.append(buf, static_cast<size_t>(n));
-            return toTheEnd ? n == 0 : received.find("\r\n") != std::string::npos;
-        });
     }
 
     QLabel* Green() { return form->findChild<QLabel*>("GreenImage"); }
     QLabel* Red() { return form->findChild<QLabel*>("RedImage"); }
     QString Log() { return form->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText(); }
     QListWidget* UserList() { return form->findChild<QListWidget*>("ListBox1"); }
-
-    std::vector<int> clients_;
 };
 
 TEST_F(FormTest, StartsListeningAndShowsAClientInTheListAndTheLog) {
@@ -88,29 +54,27 @@ TEST_F(FormTest, StartsListeningAndShowsAClientInTheListAndTheLog) {
     EXPECT_FALSE(form->findChild<QLabel*>("StatusBarPanel0")->text().isEmpty());
     EXPECT_TRUE(form->Bridge().Turns() > 0);
 
-    ASSERT_NE(ConnectClient(), -1);
+    ASSERT_NE(Connect(), nullptr);
     ASSERT_TRUE(WaitFor([&] { return UserList()->count() == 1; }));
     EXPECT_EQ(UserList()->item(0)->text(), "127.0.0.1");
     ASSERT_TRUE(WaitFor([&] { return Log().contains("127.0.0.1 verbunden"); }));
     EXPECT_TRUE(WaitFor([&] { return form->findChild<QLabel*>("ClientCountLabel")->text().startsWith("1"); }));
 
     // The client leaves: its address leaves the list.
-    close(clients_.back());
-    clients_.pop_back();
+    clients_.back()->Close();
     EXPECT_TRUE(WaitFor([&] { return UserList()->count() == 0; }));
 }
 
 TEST_F(FormTest, MenuCommandsDisconnectAllRestoreAndQuit) {
-    int fd = ConnectClient();
-    ASSERT_NE(fd, -1);
+    test::ScriptedClient* client = Connect();
+    ASSERT_NE(client, nullptr);
     ASSERT_TRUE(WaitFor([&] { return UserList()->count() == 1; }));
 
     Action("LschealleUser1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return UserList()->count() == 0; }));
     EXPECT_TRUE(WaitFor([&] { return Log().contains("Alle aktiven Verbindungen werden getrennt"); }));
     // The client's connection really ends.
-    std::string rest;
-    EXPECT_TRUE(Read(fd, rest, true)) << rest;
+    EXPECT_TRUE(WaitClosed(*client)) << client->Received();
     EXPECT_TRUE(app->FtpServer1().IsListening());
 
     form->showMinimized();
@@ -131,8 +95,8 @@ TEST_F(FormTest, PingUserHandsTheSelectedAddressToThePingWindow) {
     ASSERT_NE(ping, nullptr);
     auto* host = ping->findChild<QLineEdit*>("HostEdit");
     host->setText("before");
-    int fd = ConnectClient();
-    ASSERT_NE(fd, -1);
+    test::ScriptedClient* client = Connect();
+    ASSERT_NE(client, nullptr);
     ASSERT_TRUE(WaitFor([&] { return UserList()->count() == 1; }));
 
     // Without a selection the window opens as it was.
@@ -146,10 +110,8 @@ TEST_F(FormTest, PingUserHandsTheSelectedAddressToThePingWindow) {
     EXPECT_TRUE(ping->isVisible());
     EXPECT_EQ(host->text(), "127.0.0.1");
     // Opened, not executed: the server goes on answering while the window is up.
-    ASSERT_EQ(send(fd, "NOOP\r\n", 6, MSG_NOSIGNAL), 6);
-    std::string reply;
-    EXPECT_TRUE(Read(fd, reply));
-    EXPECT_EQ(reply.substr(0, 4), "200 ");
+    ASSERT_TRUE(client->Send("NOOP\r\n"));
+    EXPECT_EQ(ReadLine(*client).substr(0, 4), "200 ");
     ping->close();
 }
 
@@ -270,7 +232,7 @@ TEST_F(FormTest, ASecondWindowOnTheSameHomeFolderClosesItself) {
     second.Detach();
     // The first server keeps running.
     EXPECT_TRUE(app->FtpServer1().IsListening());
-    EXPECT_NE(ConnectClient(), -1);
+    EXPECT_NE(Connect(), nullptr);
 }
 
 }  // namespace

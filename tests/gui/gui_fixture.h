@@ -5,8 +5,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QTimer>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,22 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "app/ftp_server_app.h"
+#include "support/loopback_client.h"
+#include "support/qt_wait.h"
 #include "support/temp_folder.h"
 #include "ui/ftp_server_form.h"
 
 namespace vftp::test {
-
-// Runs Qt's loop until pred holds: at most 3000 turns and the given seconds.
-inline bool WaitForQt(const std::function<bool()>& pred, int seconds = 5) {
-    QTimer tick;
-    tick.start(2);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (int turn = 0; turn < 3000 && std::chrono::steady_clock::now() < deadline; ++turn) {
-        if (pred()) return true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return pred();
-}
 
 class GuiWindowTest : public ::testing::Test {
 protected:
@@ -65,6 +53,28 @@ protected:
     }
 
     bool WaitFor(const std::function<bool()>& pred) { return WaitForQt(pred); }
+
+    // A client of the window's server that has read the greeting; nullptr when none came. The fixture owns it.
+    ScriptedClient* Connect() {
+        clients_.push_back(std::make_unique<ScriptedClient>(port));
+        ScriptedClient& client = *clients_.back();
+        client.SetPump([] { QCoreApplication::processEvents(); });
+        return ReadLine(client).rfind("220", 0) == 0 ? &client : nullptr;
+    }
+    // The next complete line (with its CR LF) while Qt's loop runs, or "" when none came in time.
+    std::string ReadLine(LoopbackSocket& s) {
+        std::string line;
+        WaitFor([&] {
+            s.Drain();
+            line = TakeLine(s.Received());
+            return !line.empty();
+        });
+        return line;
+    }
+    // True once the server has closed the connection.
+    bool WaitClosed(LoopbackSocket& s) {
+        return WaitFor([&] { return !s.Drain(); });
+    }
     QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
 
     TempFolder folder_{"vftp-gui"};
@@ -75,6 +85,7 @@ protected:
     std::vector<std::string> informations;
     int languageQuestions = 0;
     int port = 0;
+    std::vector<std::unique_ptr<ScriptedClient>> clients_;
 };
 
 }  // namespace vftp::test
