@@ -1,26 +1,8 @@
 #include "net/net_logger.h"
 
-#include <sys/time.h>
-
-#include <ctime>
+#include "platform/date_time.h"
 
 namespace vftp {
-
-namespace {
-
-std::string TimeStamp() {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm local{};
-    time_t seconds = tv.tv_sec;
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(tv.tv_usec / 1000));
-    return text;
-}
-
-}  // namespace
 
 TNetLogger::~TNetLogger() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -44,7 +26,7 @@ void TNetLogger::DoDebugLog(const void* sender, TLogOption option, const std::st
     (void)sender;
     std::lock_guard<std::mutex> lock(mutex_);
     if (destroying_) return;
-    std::string line = Wants(TLogOption::loAddStamp) ? TimeStamp() + " " + text : text;
+    std::string line = Wants(TLogOption::loAddStamp) ? FormatDateTime("hh:nn:ss:zzz", Now()) + " " + text : text;
     if (Wants(TLogOption::loDestEvent) && OnNetLogEvent) OnNetLogEvent(*this, option, line);
     if (Wants(TLogOption::loDestOutDebug)) std::fprintf(stderr, "%s\n", line.c_str());
     if (Wants(TLogOption::loDestFile)) WriteToFile(line);

@@ -259,7 +259,7 @@ void TCustomWSocket::Abort() {
 
 void TCustomWSocket::Shutdown(int how) {
     if (hSocket_ == INVALID_SOCKET) return;
-    if (NetLogger != nullptr && NetLogger->Wants(TLogOption::loWsockInfo))
+    if (CheckLogOptions(NetLogger, TLogOption::loWsockInfo))
         NetLogger->DoDebugLog(
             this, TLogOption::loWsockInfo,
             Name + " TCustomWSocket.Shutdown " + std::to_string(how) + " " + std::to_string(hSocket_));

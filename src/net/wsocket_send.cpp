@@ -77,7 +77,7 @@ void TCustomWSocket::TryToSend() {
         if (n < 0) {
             int e = WinsockErrorFromErrno(errno);
             if (e == WSAEINVAL || e == WSAENOTSOCK || e == WSAECONNABORTED || e == WSAECONNRESET || e == WSAENOTCONN) {
-                if (NetLogger != nullptr && NetLogger->Wants(TLogOption::loWsockErr))
+                if (CheckLogOptions(NetLogger, TLogOption::loWsockErr))
                     NetLogger->DoDebugLog(this, TLogOption::loWsockErr,
                                           Name + " Winsock Send failed - " + WSocketErrorDesc(e));
                 // Close must not raise OnSessionClosed: it comes once, with the send error.

@@ -12,6 +12,7 @@
 
 #include "loop_runner.h"
 #include "net/wsocket.h"
+#include "platform/date_time.h"
 
 #include "support/temp_folder.h"
 
@@ -54,6 +55,27 @@ TEST(NetLogger, EventDestinationGetsLineWithOptionalStamp) {
     EXPECT_EQ(lines[0].first, TLogOption::loWsockErr);
     EXPECT_EQ(lines[0].second, "plain");
     EXPECT_TRUE(std::regex_match(lines[1].second, std::regex(R"(\d\d:\d\d:\d\d:\d\d\d stamped)"))) << lines[1].second;
+}
+
+TEST(NetLogger, StampIsTheClockTimeWithMilliseconds) {
+    struct Case {
+        int hour, minute, second, msec;
+        const char* stamp;
+    };
+    const Case cases[] = {
+        {9, 5, 7, 3, "09:05:07:003 line"},
+        {23, 59, 58, 999, "23:59:58:999 line"},
+    };
+    for (const Case& c : cases) {
+        SetClockForTesting([&c] { return EncodeDateTime(2024, 3, 4, c.hour, c.minute, c.second, c.msec); });
+        TNetLogger logger;
+        std::string got;
+        logger.OnNetLogEvent = [&](TNetLogger&, TLogOption, const std::string& t) { got = t; };
+        logger.LogOptions = LogOptionBit(TLogOption::loDestEvent) | LogOptionBit(TLogOption::loAddStamp);
+        logger.DoDebugLog(nullptr, TLogOption::loWsockInfo, "line");
+        SetClockForTesting({});
+        EXPECT_EQ(got, c.stamp);
+    }
 }
 
 TEST_F(NetLoggerFile, FileDestinationAppendsOrOverwritesWithCrLf) {
