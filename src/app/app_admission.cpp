@@ -147,14 +147,11 @@ void TFtpServerApp::FtpServer1ClientDisconnect(TFtpServer&, TFtpCtrlSocket& Clie
     WriteLog(DateTimeStamp() + kDisconnectUserPart + Client.UserName + kIpPart + address + Say(kDisconnected));
 
     if (Client.FtpState == TFtpCtrlState::ftpcReady) {
-        for (TUserRecord& record : users_.UserTable()) {
-            if (record.UserName == Client.UserName) {
-                record.BytesOut = Client.BytesOut;
-                record.BytesIn = Client.BytesIn;
-                record.FilesOut = Client.FilesOut;
-                record.FilesIn = Client.FilesIn;
-                break;
-            }
+        if (TUserRecord* record = users_.FindUser(Client.UserName)) {
+            record->BytesOut = Client.BytesOut;
+            record->BytesIn = Client.BytesIn;
+            record->FilesOut = Client.FilesOut;
+            record->FilesIn = Client.FilesIn;
         }
     }
 

@@ -75,9 +75,13 @@ void CutPath(std::string& path) {
 }
 
 // The permission rule for the roots, then the rights letter.
+bool MayAccess(TFtpServerApp& app, const TFtpCtrlSocket& client, const TUserRecord* user, const std::string& path,
+               Access access) {
+    return app.ispermitted(user, client.UserName, path) && RightsAllow(RightsOf(user), access);
+}
+
 bool MayAccess(TFtpServerApp& app, const TFtpCtrlSocket& client, const std::string& path, Access access) {
-    return app.ispermitted(client.UserName, path) &&
-           RightsAllow(app.Users().getUserRightsbyName(client.UserName), access);
+    return MayAccess(app, client, app.Users().FindUser(client.UserName), path, access);
 }
 
 void LogDecision(TFtpServerApp& app, const TFtpCtrlSocket& client, const Wording& wording, const std::string& path) {
@@ -109,14 +113,15 @@ void TFtpServerApp::FtpServer1ValidateGet(TFtpServer&, TFtpCtrlSocket& Client, s
     Allowed = false;
     CutPath(FilePath);
     if (InfoMemo.Count() > kDownloadScreenLogLimit) InfoMemo.Clear();
-    if (!MayAccess(*this, Client, FilePath, Access::Read)) {
+    const TUserRecord* user = users_.FindUser(Client.UserName);
+    if (!MayAccess(*this, Client, user, FilePath, Access::Read)) {
         LogDecision(*this, Client, kGetRefused, FilePath);
         return;
     }
     Allowed = true;
     LogDecision(*this, Client, kGetAllowed, FilePath);
     // Both tests run, so a download may be refused with two ratio lines.
-    const double ratio = users_.getUserRatiobyName(Client.UserName);
+    const double ratio = RatioOf(user);
     if (Options.cb200 && RatioTooLow(ratio, Client.BytesIn, Client.BytesOut)) {
         Allowed = false;
         LogDecision(*this, Client, kGetRatio, FilePath);

@@ -102,11 +102,6 @@ int CountAdjacentDots(std::string_view path) {
     return pairs;
 }
 
-const TUserRecord* FindUser(TFtpServerApp& app, const std::string& name) {
-    const int id = app.Users().getUserIDbyName(name);
-    return id < 0 ? nullptr : &app.Users().UserTable()[static_cast<std::size_t>(id)];
-}
-
 // A dot that is neither the first nor the last character.
 bool HasInnerDot(std::string_view text) {
     return text.size() > 2 && text.substr(1, text.size() - 2).find('.') != std::string_view::npos;
@@ -130,8 +125,8 @@ std::string FileNamePart(const std::string& path) {
 }
 
 // The listing check: the folder the engine would list must be permitted, else the first root is listed.
-void ConfineListing(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& client, const std::string& firstRoot,
-                    std::string& p) {
+void ConfineListing(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& client, const TUserRecord* user,
+                    const std::string& firstRoot, std::string& p) {
     if (p.size() > 2) {
         if (p[0] == '/') p = DrivePart(client.CurrentDirectory) + "\\" + p.substr(1);
         if (p.back() == '/') p.back() = '\\';
@@ -149,7 +144,7 @@ void ConfineListing(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& clie
     } catch (const std::exception&) {
         folder.clear();  // a drive without a current folder: nothing there is permitted
     }
-    if (app.ispermitted(client.UserName, folder)) return;
+    if (app.ispermitted(user, client.UserName, folder)) return;
     app.WriteLog(kUser + client.PeerAddress + app.Say(kListRedirected));
     p = firstRoot;
 }
@@ -161,7 +156,7 @@ bool IsSlashedDrive(const std::string& p) {
 // Parameter rewriting of a command that names a path; see FtpServer1ClientCommand.
 void RewritePathParameter(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket& client, const std::string& keyword,
                           std::string& p) {
-    const TUserRecord* user = FindUser(app, client.UserName);
+    const TUserRecord* user = app.Users().FindUser(client.UserName);
     const std::string firstRoot = user ? BackslashesToSlashes(user->Path1.view()) : std::string();
     if (user) {
         // "/" is the user's first root.
@@ -183,13 +178,16 @@ void RewritePathParameter(TFtpServerApp& app, TFtpServer& engine, TFtpCtrlSocket
     const std::size_t colon = p.rfind(':');
     if (colon != std::string::npos && colon >= 3) p = p.substr(colon - 1);
     if (p.size() > 1 && p[0] == '/' && client.PassWord == kBrowserPassword) p.erase(0, 1);
-    if (IsListingCommand(keyword)) ConfineListing(app, engine, client, firstRoot, p);
+    if (IsListingCommand(keyword)) ConfineListing(app, engine, client, user, firstRoot, p);
 }
 
 }  // namespace
 
 bool TFtpServerApp::ispermitted(const std::string& userName, const std::string& path) {
-    const TUserRecord* user = FindUser(*this, userName);
+    return ispermitted(users_.FindUser(userName), userName, path);
+}
+
+bool TFtpServerApp::ispermitted(const TUserRecord* user, const std::string& userName, const std::string& path) {
     if (!user || !UnderAnyRoot(*user, path)) return false;
     const int pairs = CountAdjacentDots(path);
     for (int i = 0; i < pairs; ++i) {
@@ -219,7 +217,7 @@ void TFtpServerApp::FtpServer1ClientCommand(TFtpServer& Sender, TFtpCtrlSocket& 
 void TFtpServerApp::FtpServer1ChangeDirectory(TFtpServer&, TFtpCtrlSocket& Client, const std::string&, bool& Allowed) {
     Allowed = false;
     const std::string& directory = Client.CurrentDirectory;
-    const TUserRecord* user = FindUser(*this, Client.UserName);
+    const TUserRecord* user = users_.FindUser(Client.UserName);
     bool allowed = user && UnderAnyRoot(*user, directory);
     bool missing = false;
     if (allowed && !IsDirectory(directory)) {
@@ -255,8 +253,8 @@ void TFtpServerApp::FtpServer1ModifyDirEvent(TFtpServer&, TFtpCtrlSocket& Client
         if (Detailed) lines += kVirtualFileLine;
         lines += Options.Edit3 + kVirtualFileExtension + "\r\n";
     }
-    const TUserRecord* user = FindUser(*this, Client.UserName);
-    if (user && Options.cb6 && users_.getUserDrivesbyName(Client.UserName) > 1) {
+    const TUserRecord* user = users_.FindUser(Client.UserName);
+    if (user && Options.cb6 && DrivesOf(user) > 1) {
         const auto roots = RootsOf(*user);
         // Only the listing of a root itself shows the others; a root entered twice shows them once.
         for (int k = 0; k < 4; ++k) {

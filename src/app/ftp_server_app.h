@@ -70,6 +70,8 @@ public:
     std::string getUsernamebyip(const std::string& address) const;
     // Virtual file system mapping (app_vfs.cpp).
     bool ispermitted(const std::string& userName, const std::string& path);
+    // The same for the record the caller has already looked up (nullptr: no such user).
+    bool ispermitted(const TUserRecord* user, const std::string& userName, const std::string& path);
     void FtpServer1ClientCommand(TFtpServer& Sender, TFtpCtrlSocket& Client, std::string& Keyword, std::string& Params,
                                  std::string& Answer);
     void FtpServer1ChangeDirectory(TFtpServer& Sender, TFtpCtrlSocket& Client, const std::string& Directory,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <utility>
 
 #include "app/uencrypt.h"
 #include "ftp/ftp_text.h"
@@ -164,15 +165,26 @@ int TUserStore::getUserIDbyName(std::string_view name) const {
     return -1;
 }
 
-std::string TUserStore::getUserRightsbyName(std::string_view name) const {
+const TUserRecord* TUserStore::FindUser(std::string_view name) const {
     const int id = getUserIDbyName(name);
-    return id < 0 ? std::string("r") : (*table_)[static_cast<std::size_t>(id)].Rights.str();
+    return id < 0 ? nullptr : &(*table_)[static_cast<std::size_t>(id)];
 }
 
-double TUserStore::getUserRatiobyName(std::string_view name) const {
-    const int id = getUserIDbyName(name);
-    if (id < 0) return 1.0;
-    const std::string_view ratio = (*table_)[static_cast<std::size_t>(id)].Ratio.view();
+TUserRecord* TUserStore::FindUser(std::string_view name) {
+    return const_cast<TUserRecord*>(std::as_const(*this).FindUser(name));
+}
+
+std::string TUserStore::getUserRightsbyName(std::string_view name) const { return RightsOf(FindUser(name)); }
+
+double TUserStore::getUserRatiobyName(std::string_view name) const { return RatioOf(FindUser(name)); }
+
+int TUserStore::getUserDrivesbyName(std::string_view name) const { return DrivesOf(FindUser(name)); }
+
+std::string RightsOf(const TUserRecord* user) { return user ? user->Rights.str() : std::string("r"); }
+
+double RatioOf(const TUserRecord* user) {
+    if (!user) return 1.0;
+    const std::string_view ratio = user->Ratio.view();
     const auto slash = ratio.rfind('/');
     if (slash == std::string_view::npos) return 1.0;
     const auto in = ParseInteger(ratio.substr(0, slash));
@@ -181,12 +193,10 @@ double TUserStore::getUserRatiobyName(std::string_view name) const {
     return static_cast<double>(*in) / static_cast<double>(*out);
 }
 
-int TUserStore::getUserDrivesbyName(std::string_view name) const {
-    const int id = getUserIDbyName(name);
-    if (id < 0) return -1;
-    const TUserRecord& record = (*table_)[static_cast<std::size_t>(id)];
+int DrivesOf(const TUserRecord* user) {
+    if (!user) return -1;
     int count = 0;
-    for (const auto* path : {&record.Path1, &record.Path2, &record.Path3, &record.Path4}) {
+    for (const auto* path : {&user->Path1, &user->Path2, &user->Path3, &user->Path4}) {
         if (!TrimBlanksAndControls(path->view()).empty()) ++count;
     }
     return count;

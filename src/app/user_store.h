@@ -67,6 +67,9 @@ public:
     // Exact, case-sensitive name comparisons; the lowest matching slot wins. An empty name finds
     // the first unused slot.
     int getUserIDbyName(std::string_view name) const;
+    // The record of that slot; nullptr when no slot matches.
+    const TUserRecord* FindUser(std::string_view name) const;
+    TUserRecord* FindUser(std::string_view name);
     std::string getUserRightsbyName(std::string_view name) const;  // "r" when unknown
     double getUserRatiobyName(std::string_view name) const;        // in / out, else 1.0
     int getUserDrivesbyName(std::string_view name) const;          // non-blank paths, -1 when unknown
@@ -96,5 +99,11 @@ private:
     std::unique_ptr<UserTableArray> table_;
     std::string unreadableFile_;  // a user file still to be kept aside before the next save
 };
+
+// The answers of the lookups by name, for a record FindUser gave (nullptr: no such user), so that
+// a caller needing several of them searches the table once.
+std::string RightsOf(const TUserRecord* user);  // "r" when unknown
+double RatioOf(const TUserRecord* user);        // in / out, else 1.0
+int DrivesOf(const TUserRecord* user);          // non-blank paths, -1 when unknown
 
 }  // namespace vftp

@@ -398,6 +398,8 @@ TEST_F(UserStoreTest, LookupsTakeTheFirstExactMatch) {
     EXPECT_EQ(store->getUserIDbyName("Max"), 0);
     EXPECT_EQ(store->getUserIDbyName("MAX"), -1);
     EXPECT_EQ(store->getUserIDbyName(""), 2);  // the first unused slot
+    EXPECT_EQ(store->FindUser("max"), &t[1]);
+    EXPECT_EQ(store->FindUser("MAX"), nullptr);
     EXPECT_EQ(store->getUserRightsbyName("max"), "a");
     EXPECT_EQ(store->getUserRightsbyName("nobody"), "r");
     EXPECT_EQ(store->getUserDrivesbyName("max"), 2);
