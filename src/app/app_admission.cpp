@@ -19,7 +19,6 @@ constexpr TPhrase kBruteForce = {"!!!Brute Force Protection!!!: IP ", "!!!Brute 
 constexpr TPhrase kAlreadyLoggedIn = {"User already logged in IP ", "Benutzer ist bereits eingeloggt IP "};
 constexpr TPhrase kRejectedEnd = {" rejected!!!", " abgewiesen!!!"};
 constexpr TPhrase kConnected = {" connected", " verbunden"};
-constexpr const char* kUserPart = " User: ";
 constexpr const char* kIpPart = " IP: ";
 constexpr TPhrase kLoggedIn = {" logged in.", " eingeloggt."};
 constexpr TPhrase kRejected = {" rejected.", " abgewiesen."};
@@ -84,7 +83,7 @@ void TFtpServerApp::FtpServer1Authenticate(TFtpServer&, TFtpCtrlSocket& Client, 
                                            const std::string& Password, bool& Authenticated) {
     Authenticated = false;
     const std::string& address = Client.PeerAddress;
-    const std::string head = DateTimeStamp() + kUserPart + UserName + kIpPart + address;
+    const std::string head = UserLineHead(UserName, address);
     const bool blankName = TrimBlanksAndControls(UserName).empty();
     const bool anonymousName = IsAnonymousName(UserName);
     auto reportFailure = [&] {

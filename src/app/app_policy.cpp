@@ -4,7 +4,6 @@
 // errors of upload data connections and counts completed uploads.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "app/ftp_server_app.h"
 #include "app/phrase.h"
@@ -51,7 +50,6 @@ constexpr Wording kTimeRefused{{"  tried to change the time of ", "  versuchte d
                                {" but has no permission", " zu ändern, hatte aber kein Recht"}};
 // Data connection errors, English only.
 constexpr const char* kStorOpenError = " Data session failed to open. Error #";
-constexpr const char* kStorClosedError = " Data session closed. Error #";
 constexpr const char* kRetrSentError = " Data sent. Error #";
 
 constexpr std::size_t kMaxPathLength = 300;    // longer paths are cut to this before the checks
@@ -85,8 +83,8 @@ bool MayAccess(TFtpServerApp& app, const TFtpCtrlSocket& client, const std::stri
 }
 
 void LogDecision(TFtpServerApp& app, const TFtpCtrlSocket& client, const Wording& wording, const std::string& path) {
-    app.WriteLog(app.DateTimeStamp() + " User: " + client.UserName + " IP: " + client.PeerAddress +
-                 app.Say(wording.before) + path + app.Say(wording.after));
+    app.WriteLog(app.UserLineHead(client.UserName, client.PeerAddress) + app.Say(wording.before) + path +
+                 app.Say(wording.after));
 }
 
 // From the last dot of the final name, dot included; empty when that name has none.
@@ -103,11 +101,11 @@ bool RatioTooLow(double ratio, std::int32_t in, std::int32_t out) {
     return ratio > static_cast<double>(in) / static_cast<double>(out);
 }
 
-void LogDataError(TFtpServerApp& app, const TFtpCtrlSocket& client, const char* text, int error) {
-    app.WriteLog("! " + client.PeerAddress + text + std::to_string(static_cast<std::uint16_t>(error)));
-}
-
 }  // namespace
+
+void TFtpServerApp::LogDataError(const TFtpCtrlSocket& client, const char* what, int error) {
+    WriteLog("! " + client.PeerAddress + what + std::to_string(static_cast<std::uint16_t>(error)));
+}
 
 void TFtpServerApp::FtpServer1ValidateGet(TFtpServer&, TFtpCtrlSocket& Client, std::string& FilePath, bool& Allowed) {
     Allowed = false;
@@ -196,18 +194,18 @@ void TFtpServerApp::FtpServer1ValidateMfmt(TFtpServer&, TFtpCtrlSocket& Client, 
 }
 
 void TFtpServerApp::FtpServer1StorSessionConnected(TFtpServer&, TFtpCtrlSocket& Client, TWSocket&, int AError) {
-    if (AError != 0) LogDataError(*this, Client, kStorOpenError, AError);
+    if (AError != 0) LogDataError(Client, kStorOpenError, AError);
 }
 
 void TFtpServerApp::FtpServer1StorSessionClosed(TFtpServer&, TFtpCtrlSocket& Client, TWSocket&, int AError) {
-    if (AError != 0) LogDataError(*this, Client, kStorClosedError, AError);
+    if (AError != 0) LogDataError(Client, kDataClosedError, AError);
     if (AError == 0 && !Client.TransferAborted) {
         AddCompletedTransfer(Client.BytesIn, Client.FilesIn, Client.TransferredBytes);
     }
 }
 
 void TFtpServerApp::FtpServer1RetrDataSent(TFtpServer&, TFtpCtrlSocket& Client, TWSocket&, int AError) {
-    if (AError != 0) LogDataError(*this, Client, kRetrSentError, AError);
+    if (AError != 0) LogDataError(Client, kRetrSentError, AError);
 }
 
 }  // namespace vftp

@@ -4,7 +4,6 @@
 // Listings gain the virtual text file and the user's other roots; the virtual text file is also served here.
 #include <array>
 #include <cctype>
-#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -38,7 +37,6 @@ constexpr const char* kDetailKey = "Detail-LOG: Key: ";
 constexpr const char* kDetailParameter = "  Parameter: ";
 constexpr const char* kHiddenPassword = "***";
 constexpr const char* kDataConnectedError = " Data session connected. Error #";
-constexpr const char* kDataClosedError = " Data session closed. Error #";
 
 // Listing lines: size and date are fixed, whatever the entry really holds.
 constexpr const char* kVirtualFileLine = "-rwxrwxrwx   1 ftp      ftp            72 Apr 28 19:00 ";
@@ -55,12 +53,6 @@ constexpr int kScreenLogLimit = 500;               // more lines and the screen 
 
 // Other roots listed in the listing of root k (0-based), in the order the listing shows them.
 constexpr int kOtherRoots[4][3] = {{1, 2, 3}, {0, 2, 3}, {1, 0, 3}, {1, 2, 0}};
-
-std::string ErrorCode(int error) { return std::to_string(static_cast<std::uint16_t>(error)); }
-
-std::string LinePrefix(const TFtpServerApp& app, const TFtpCtrlSocket& client) {
-    return app.DateTimeStamp() + " User: " + client.UserName + " IP: " + client.PeerAddress;
-}
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -231,7 +223,7 @@ void TFtpServerApp::FtpServer1ChangeDirectory(TFtpServer&, TFtpCtrlSocket& Clien
         }
         allowed = pairs == 0;
     }
-    const std::string prefix = LinePrefix(*this, Client);
+    const std::string prefix = UserLineHead(Client.UserName, Client.PeerAddress);
     if (allowed) {
         WriteLog(prefix + Say(kEntered) + directory);
     } else if (missing) {
@@ -276,7 +268,7 @@ void TFtpServerApp::FtpServer1ModifyDirEvent(TFtpServer&, TFtpCtrlSocket& Client
 // The data connection of a download (or listing) is open; the virtual text file is put in place of the file.
 void TFtpServerApp::FtpServer1RetrSessionConnected(TFtpServer&, TFtpCtrlSocket& Client, TWSocket&, int AError) {
     if (AError != 0) {
-        WriteLog("! " + Client.PeerAddress + kDataConnectedError + ErrorCode(AError));
+        LogDataError(Client, kDataConnectedError, AError);
         return;
     }
     // A flag left by a virtual download whose end was never reported must not cover this transfer.
@@ -297,7 +289,7 @@ void TFtpServerApp::FtpServer1RetrSessionConnected(TFtpServer&, TFtpCtrlSocket& 
 }
 
 void TFtpServerApp::FtpServer1RetrSessionClosed(TFtpServer&, TFtpCtrlSocket& Client, TWSocket&, int AError) {
-    if (AError != 0) WriteLog("! " + Client.PeerAddress + kDataClosedError + ErrorCode(AError));
+    if (AError != 0) LogDataError(Client, kDataClosedError, AError);
     const bool virtualFile = Client.UserData == 1;
     // Files only: a listing has no local file, and the operator's text file costs the user no ratio.
     if (AError == 0 && !Client.TransferAborted && !Client.LocalFilePath.empty() && !virtualFile) {

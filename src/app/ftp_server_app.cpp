@@ -88,4 +88,8 @@ std::string TFtpServerApp::DateTimeStamp() const {
     return FormatDateTime(Formats.ShortDate, now) + "/" + FormatDateTime(Formats.LongTime, now);
 }
 
+std::string TFtpServerApp::UserLineHead(const std::string& userName, const std::string& address) const {
+    return DateTimeStamp() + " User: " + userName + " IP: " + address;
+}
+
 }  // namespace vftp

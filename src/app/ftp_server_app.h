@@ -145,12 +145,18 @@ public:
     const char* Say(const TPhrase& phrase) const { return PhraseFor(LanguageLetter, phrase); }
     // The current date and time as log lines begin with them: short date + "/" + long time.
     std::string DateTimeStamp() const;
+    // The head of a log line about a user's session: stamp + " User: " + name + " IP: " + address.
+    std::string UserLineHead(const std::string& userName, const std::string& address) const;
 
 private:
     class MainWindow;
     void BindEngineHooks();
     void PostStartup();  // FormShow's message to itself; WMStartup runs when the loop delivers it
     void FtpServer1AcceptError(TFtpServer& Sender, int AError);
+    // A data connection's failure line: "! " + address + what + the error number (app_policy.cpp).
+    void LogDataError(const TFtpCtrlSocket& client, const char* what, int error);
+    // The closed hooks of downloads and uploads report alike.
+    static constexpr const char* kDataClosedError = " Data session closed. Error #";
 
     EventLoop& loop_;
     TFrontEnd& frontEnd_;
