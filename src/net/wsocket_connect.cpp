@@ -93,11 +93,7 @@ void TCustomWSocket::Listen() {
         return;
     }
     ClearSendQueue();
-    if (hSocket_ != INVALID_SOCKET) {  // left by an earlier Listen that failed at listen
-        UnwatchHandle();
-        ::close(hSocket_);
-        hSocket_ = INVALID_SOCKET;
-    }
+    DropHandle();  // left by an earlier Listen that failed at listen
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocolNumber_);
     if (fd < 0) {
         WSASetLastErrorFromErrno(errno);
@@ -259,11 +255,7 @@ void TCustomWSocket::Connect() {
         return;
     }
     ClearSendQueue();
-    if (hSocket_ != INVALID_SOCKET) {
-        UnwatchHandle();
-        ::close(hSocket_);
-        hSocket_ = INVALID_SOCKET;
-    }
+    DropHandle();
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocolNumber_);
     if (fd < 0) {
         WSASetLastErrorFromErrno(errno);

@@ -144,6 +144,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
     // File systems without the no-replace flag: check, then rename.
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
         SetError(error, to, EEXIST);
         return false;
     }

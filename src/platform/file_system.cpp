@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/atomic_file.h"
 #include "platform/drive_table.h"
 
 namespace vftp {
@@ -120,16 +121,7 @@ bool SetFileDateUtc(std::string_view localPath, TDateTime utcTime) {
 bool RenameFile(std::string_view fromLocalPath, std::string_view toLocalPath) {
     const auto from = Host(fromLocalPath);
     const auto to = from ? Host(toLocalPath) : std::nullopt;
-    if (!from || !to) return false;
-    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without the no-replace flag: check, then rename.
-    struct stat info {};
-    if (::lstat(to->c_str(), &info) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from->c_str(), to->c_str()) == 0;
+    return from && to && RenameNoReplace(*from, *to);
 }
 
 bool DeleteFile(std::string_view localPath) {
