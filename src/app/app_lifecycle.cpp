@@ -146,7 +146,6 @@ void TFtpServerApp::FormShow() {
     for (const std::string& refused : settings_.LoadDrives()) WriteLog(DateTimeStamp() + Say(kDriveRefused) + refused);
 
     protect_ = std::make_unique<TProtectServer>();
-    protect_->ResetTable();
 
     PortText = settings_.ReadPort();
     if (!settings_.WritePort(PortText)) WriteLog(DateTimeStamp() + Say(kSettingsNotSaved) + settings_.LastError());
@@ -178,8 +177,8 @@ void TFtpServerApp::WMStartup() {
         return;
     }
 
+    settings_.LoadLanguageDialog(Options);
     if (FileExists(InHome(startup_.HomeFolder, kInitSpkName))) {
-        settings_.LoadLanguageDialog(Options);
         if (Options.RadioButton1) {
             LanguageLetter = 'G';
             frontEnd_.ApplyLanguage('G');
@@ -189,7 +188,6 @@ void TFtpServerApp::WMStartup() {
             frontEnd_.ApplyLanguage('E');
         }
     } else {
-        settings_.LoadLanguageDialog(Options);
         char letter = LanguageLetter;
         if (frontEnd_.AskLanguage(letter)) {
             LanguageLetter = letter == 'E' ? 'E' : 'G';

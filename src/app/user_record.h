@@ -19,7 +19,6 @@ template <std::size_t N>
 struct ShortString {
     static_assert(N <= 255);
     static constexpr std::size_t kCapacity = N;
-    static constexpr std::size_t kStoredSize = N + 1;
 
     // A length byte above the capacity (a damaged file) is kept for the write-back but reads as N.
     std::uint8_t Length = 0;

@@ -27,8 +27,6 @@ constexpr const char* kRatioOkEnd =
 constexpr const char* kPassword1 = "Das Passwort des Users ";
 constexpr const char* kPassword2 = " ist länger als 37 Zeichen. Vorgang abgebrochen!";
 
-constexpr std::size_t kMaxRatio = 10;
-
 }  // namespace
 
 std::string ProgramFolderLocal(const std::string& hostFolder) {
@@ -50,7 +48,8 @@ std::optional<std::string> CheckUserRow(const TUserRow& row, const TUserRowRules
     for (std::size_t k = 0; k < row.Paths.size(); ++k)
         if (!row.Paths[k].empty() && UpperAscii(row.Paths[k]) == program)
             return kProgramFolderLeadIns[k] + name + kProgramFolderEnd;
-    if (!Match(row.Ratio, "*/*") || (rules.RefuseLongRatio && row.Ratio.size() > kMaxRatio))
+    if (!Match(row.Ratio, "*/*") ||
+        (rules.RefuseLongRatio && row.Ratio.size() > decltype(TUserRecord::Ratio)::kCapacity))
         return kRatio1 + name + (rules.RatioEnd == RatioMessageEnd::Ok ? kRatioOkEnd : kRatioUpdateEnd);
     if (row.Password.size() > kMaxUserPassword) return kPassword1 + name + kPassword2;
     return std::nullopt;

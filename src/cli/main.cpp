@@ -9,7 +9,6 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,8 +96,6 @@ bool DisplayPresent() {
 }
 
 int RunHeadless(vftp::TAppStartup startup) {
-    vftp::RaiseOpenFileLimit();
-    std::signal(SIGPIPE, SIG_IGN);
     vftp::EventLoop loop;
     vftp::THeadlessFrontEnd frontEnd(loop, stdout);
     vftp::TFtpServerApp app(loop, frontEnd, std::move(startup));
@@ -162,8 +159,9 @@ int main(int argc, char** argv) {
     }
     if (!port.empty() && !IsPortNumber(port)) return UsageError("--port takes a number from 0 to 65535");
     startup.PortOverride = port;
-    if (headless || !DisplayPresent()) return RunHeadless(std::move(startup));
+    // Both front ends serve many sessions, and a peer gone mid-send must not end the process.
     vftp::RaiseOpenFileLimit();
     std::signal(SIGPIPE, SIG_IGN);
+    if (headless || !DisplayPresent()) return RunHeadless(std::move(startup));
     return vftp::RunGui(argc, argv, std::move(startup));
 }

@@ -17,8 +17,9 @@ namespace vftp {
 
 namespace {
 
-constexpr std::size_t kMaxName = 50;
-constexpr std::size_t kMaxPath = 254;
+// What the record holds; longer texts are refused rather than cut.
+constexpr std::size_t kMaxName = decltype(TUserRecord::UserName)::kCapacity;
+constexpr std::size_t kMaxPath = decltype(TUserRecord::Path1)::kCapacity;
 
 const char* const kUsage =
     "  vftp users list [--home DIR]\n"

@@ -59,9 +59,6 @@ public:
     // iniFileName: the executable's name, lower-cased, without extension, plus ".ini" (bare, in homeFolder).
     TSettingsStore(std::string homeFolder, std::string iniFileName);
 
-    const std::string& HomeFolder() const { return homeFolder_; }
-    const std::string& IniFileName() const { return iniFileName_; }
-
     // Stored control values, "vftp.ini". Load applies what parses and leaves the rest as it is; Save
     // returns false (and sets LastError to "In <file> kann nicht geschrieben werden") when a write fails.
     void LoadOptionsDialog(TOptions& options);
