@@ -224,6 +224,32 @@ void TCustomWSocket::ApplyLinger() {
     }
 }
 
+bool TCustomWSocket::ReadBufferSizes() {
+    socklen_t len = sizeof sndBufSize_;
+    if (getsockopt(hSocket_, SOL_SOCKET, SO_SNDBUF, &sndBufSize_, &len) != 0) {
+        WSASetLastErrorFromErrno(errno);
+        FailOperation("getsockopt(SO_SNDBUF)");
+        return false;
+    }
+    len = sizeof rcvBufSize_;
+    if (getsockopt(hSocket_, SOL_SOCKET, SO_RCVBUF, &rcvBufSize_, &len) != 0) {
+        WSASetLastErrorFromErrno(errno);
+        FailOperation("getsockopt(SO_RCVBUF)");
+        return false;
+    }
+    return true;
+}
+
+bool TCustomWSocket::ApplyNoDelay() {
+    const int on = 1;
+    if ((ComponentOptions & wsoTcpNoDelay) && setsockopt(hSocket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+        WSASetLastErrorFromErrno(errno);
+        FailOperation("setsockopt(IPPROTO_TCP, TCP_NODELAY)");
+        return false;
+    }
+    return true;
+}
+
 void TCustomWSocket::ApplyKeepAlive() {
     if (KeepAliveOnOff == TSocketKeepAliveOnOff::wsKeepAliveOff) return;
     int on = 1;

@@ -161,6 +161,9 @@ private:
     void ResetToDefaults();
     void ApplyLinger();
     void ApplyKeepAlive();
+    // Each fails the operation (and returns false) when the socket refuses.
+    bool ReadBufferSizes();
+    bool ApplyNoDelay();  // with wsoTcpNoDelay
     void BindLocal();
     void AdoptHandle(TSocket handle);
     bool WatchHandle(uint32_t epollEvents);

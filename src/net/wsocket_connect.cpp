@@ -2,7 +2,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -175,27 +174,11 @@ void TCustomWSocket::Dup(TSocket handle) {
     AdoptHandle(handle);
     int flags = fcntl(handle, F_GETFL);
     if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(handle, F_SETFL, flags | O_NONBLOCK);
-    socklen_t len = sizeof sndBufSize_;
-    if (getsockopt(hSocket_, SOL_SOCKET, SO_SNDBUF, &sndBufSize_, &len) != 0) {
-        WSASetLastErrorFromErrno(errno);
-        FailOperation("getsockopt(SO_SNDBUF)");
-        return;
-    }
-    len = sizeof rcvBufSize_;
-    if (getsockopt(hSocket_, SOL_SOCKET, SO_RCVBUF, &rcvBufSize_, &len) != 0) {
-        WSASetLastErrorFromErrno(errno);
-        FailOperation("getsockopt(SO_RCVBUF)");
-        return;
-    }
+    if (!ReadBufferSizes()) return;
     ApplyLinger();
     // Honoured on adopted handles too: a control connection sends two replies in a row (150, then 226), and
     // with Nagle the second waits for the client's delayed acknowledgement.
-    const int on = 1;
-    if ((ComponentOptions & wsoTcpNoDelay) && setsockopt(hSocket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
-        WSASetLastErrorFromErrno(errno);
-        FailOperation("setsockopt(IPPROTO_TCP, TCP_NODELAY)");
-        return;
-    }
+    if (!ApplyNoDelay()) return;
     selectMask_ = FD_READ | FD_WRITE | FD_CLOSE;
     if (!WatchHandle(EPOLLIN | EPOLLRDHUP)) {
         FailOperation("WSAAsyncSelect");
@@ -263,18 +246,7 @@ void TCustomWSocket::Connect() {
         return;
     }
     AdoptHandle(fd);
-    socklen_t len = sizeof sndBufSize_;
-    if (getsockopt(hSocket_, SOL_SOCKET, SO_SNDBUF, &sndBufSize_, &len) != 0) {
-        WSASetLastErrorFromErrno(errno);
-        FailOperation("getsockopt(SO_SNDBUF)");
-        return;
-    }
-    len = sizeof rcvBufSize_;
-    if (getsockopt(hSocket_, SOL_SOCKET, SO_RCVBUF, &rcvBufSize_, &len) != 0) {
-        WSASetLastErrorFromErrno(errno);
-        FailOperation("getsockopt(SO_RCVBUF)");
-        return;
-    }
+    if (!ReadBufferSizes()) return;
     ChangeState(TSocketState::wsOpened);
     if (state_ != TSocketState::wsOpened) {
         WSASetLastError(WSAEINVAL);
@@ -287,11 +259,7 @@ void TCustomWSocket::Connect() {
         FailOperation("setsockopt(SO_REUSEADDR)");
         return;
     }
-    if ((ComponentOptions & wsoTcpNoDelay) && setsockopt(hSocket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
-        WSASetLastErrorFromErrno(errno);
-        FailOperation("setsockopt(IPPROTO_TCP, TCP_NODELAY)");
-        return;
-    }
+    if (!ApplyNoDelay()) return;
     ApplyLinger();
     ApplyKeepAlive();
     if (localPortNumber_ != 0 || localAddr_ != "0.0.0.0") BindLocal();
